@@ -1,0 +1,76 @@
+#include "benchmark/driver.h"
+
+#include "benchmark/cpu_time.h"
+#include "benchmark/figures.h"
+#include "benchmark/grid_fields.h"
+#include "benchmark/pause.h"
+#include "benchmark/relax_sweeps.h"
+#include "benchmark/report_writer.h"
+#include "services/division_check.h"
+
+namespace benchmark {
+namespace {
+
+constexpr std::int32_t rehearsalSweeps = 3;
+
+std::int32_t iterationCount = 0;
+float gosa = 0.0f;
+float cpuSeconds = 0.0f;
+float mflops = 0.0f;
+float score = 0.0f;
+float startPair[2];
+float endPair[2];
+
+// Only the sweeps lie between the two readings.
+void timedRun() {
+    cpuTimeSinceLastCall(startPair);
+    relaxSweeps(iterationCount, gosa);
+    cpuSeconds = static_cast<float>(cpuTimeSinceLastCall(endPair));
+}
+
+}  // namespace
+
+void runBenchmark() {
+    services::checkDivisionFlaw();
+
+    // Set-up.
+    relaxFactor = 0.8f;
+    imax = 256;
+    jmax = 128;
+    kmax = 128;
+    initFields();
+    const double flops = flopsPerSweep(imax, jmax, kmax);
+    reportLine({textItem(" mimax="), integerItem(mimax), textItem(" mjmax="), integerItem(mjmax),
+                textItem(" mkmax="), integerItem(mkmax)});
+    reportLine({textItem(" imax="), integerItem(imax), textItem(" jmax="), integerItem(jmax), textItem(" kmax="),
+                integerItem(kmax)});
+
+    // Rehearsal.
+    iterationCount = rehearsalSweeps;
+    reportLine({textItem(" Start rehearsal measurement process.")});
+    reportLine({textItem(" Measure the performance in 3 times.")});
+    timedRun();
+    mflops = rehearsalMflops(iterationCount, flops, cpuSeconds);
+    reportLine({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),
+                realItem(gosa)});
+
+    // Calibration.
+    iterationCount = calibratedIterationCount(cpuSeconds);
+    reportLine({textItem("Now, start the actual measurement process.")});
+    reportLine({textItem("The loop will be excuted in"), integerItem(iterationCount), textItem(" times.")});
+    reportLine({textItem("This will take about one minute.")});
+    reportLine({textItem("Wait for a while.")});
+
+    // Measured run, continuing from the fields the rehearsal left.
+    timedRun();
+    mflops = measuredMflops(iterationCount, flops, cpuSeconds);
+    reportLine({textItem(" Loop executed for "), integerItem(iterationCount), textItem(" times")});
+    reportLine({textItem(" Gosa :"), realItem(gosa)});
+    reportLine({textItem(" MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds)});
+    score = scoreOf(mflops);
+    reportLine({textItem(" Score based on Pentium III 600MHz :"), realItem(score)});
+
+    pauseAtEnd("", 0);
+}
+
+}  // namespace benchmark

@@ -1,0 +1,17 @@
+#pragma once
+// Sweeps of the 19-point relaxation over the interior of the grid.
+#include <cstdint>
+
+namespace benchmark {
+
+// The fast sweeps that the benchmark times. Same fields, same bits as the
+// reference: every field element and the residual.
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
+
+// The literal algorithm, kept as the measure of every faster kernel.
+void relaxSweepsReference(const std::int32_t& iterationCount, float& gosa);
+
+// Operations counted per interior point and sweep.
+constexpr int flopsPerPoint = 34;
+
+}  // namespace benchmark

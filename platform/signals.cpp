@@ -1,0 +1,162 @@
+#include "platform/signals.h"
+
+#include <cerrno>
+#include <pthread.h>
+#include <ucontext.h>
+
+namespace platform {
+namespace {
+
+constexpr int interruptSignals[] = {SIGINT, SIGQUIT, SIGHUP};
+constexpr int outputSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+
+sigset_t changedSignals;   // signals whose disposition this process changed
+bool changedSignalsReady = false;
+sigset_t interruptSet;
+void (*interruptCallback)(int) = nullptr;
+
+// 64 KiB and more: the diagnostic and the unwinder run on it.
+alignas(16) char alternateStack[256 * 1024];
+
+std::uintptr_t stackLow = 0;
+std::uintptr_t stackHigh = 0;
+
+void noteChanged(int signalNumber) {
+    if (!changedSignalsReady) {
+        sigemptyset(&changedSignals);
+        changedSignalsReady = true;
+    }
+    sigaddset(&changedSignals, signalNumber);
+}
+
+bool ignoredAtStart(int signalNumber) {
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+}
+
+void* interruptLoop(void*) {
+    for (;;) {
+        int signalNumber = 0;
+        if (sigwait(&interruptSet, &signalNumber) == 0 && interruptCallback) interruptCallback(signalNumber);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ignoreOutputSignals() {
+    for (const int signalNumber : outputSignals) {
+        if (ignoredAtStart(signalNumber)) continue;
+        signal(signalNumber, SIG_IGN);
+        noteChanged(signalNumber);
+    }
+}
+
+void startInterruptThread(void (*onSignal)(int)) {
+    interruptCallback = onSignal;
+    sigemptyset(&interruptSet);
+    for (const int signalNumber : interruptSignals) {
+        if (ignoredAtStart(signalNumber)) continue;
+        sigaddset(&interruptSet, signalNumber);
+    }
+    pthread_sigmask(SIG_BLOCK, &interruptSet, nullptr);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, interruptLoop, nullptr) == 0) pthread_detach(thread);
+}
+
+void prepareChildSignals(sigset_t& defaults, sigset_t& mask) {
+    if (changedSignalsReady)
+        defaults = changedSignals;
+    else
+        sigemptyset(&defaults);
+    for (const int signalNumber : faultSignals) sigaddset(&defaults, signalNumber);
+    sigemptyset(&mask);
+}
+
+void installFaultHandlers(void (*handler)(int, siginfo_t*, void*)) {
+    stack_t stack {};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0) {
+            stackLow = reinterpret_cast<std::uintptr_t>(address);
+            stackHigh = stackLow + size;
+        }
+        pthread_attr_destroy(&attributes);
+    }
+
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : faultSignals) {
+        sigaction(signalNumber, &action, nullptr);
+        noteChanged(signalNumber);
+    }
+}
+
+void passToDefaultAction(int signalNumber) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    // Pending until the handler returns; a fault would come back by itself,
+    // but a breakpoint or a signal sent by another process would not.
+    raise(signalNumber);
+}
+
+bool isInStackGuard(std::uintptr_t address) {
+    if (stackLow == 0) return false;
+    // The kernel keeps a gap of 256 pages below a growing stack; a fault up
+    // to one page into the stack's lowest page is also its overflow.
+    constexpr std::uintptr_t guardGap = 256 * 4096;
+    return address + guardGap >= stackLow && address < stackLow + 4096;
+}
+
+std::uintptr_t contextProgramCounter(const void* context) {
+    const auto* machine = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(machine->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(machine->uc_mcontext.pc);
+#else
+    (void)machine;
+    return 0;
+#endif
+}
+
+int contextRegisters(const void* context, RegisterValue* registers, int capacity) {
+    const auto* machine = static_cast<const ucontext_t*>(context);
+    int count = 0;
+    auto add = [&](const char* name, std::uint64_t value) {
+        if (count < capacity) registers[count++] = RegisterValue {name, value};
+    };
+#if defined(__x86_64__)
+    const auto& g = machine->uc_mcontext.gregs;
+    add("RAX", g[REG_RAX]); add("RBX", g[REG_RBX]); add("RCX", g[REG_RCX]); add("RDX", g[REG_RDX]);
+    add("RSI", g[REG_RSI]); add("RDI", g[REG_RDI]); add("RBP", g[REG_RBP]); add("RSP", g[REG_RSP]);
+    add("R8", g[REG_R8]);   add("R9", g[REG_R9]);   add("R10", g[REG_R10]); add("R11", g[REG_R11]);
+    add("R12", g[REG_R12]); add("R13", g[REG_R13]); add("R14", g[REG_R14]); add("R15", g[REG_R15]);
+    add("RIP", g[REG_RIP]); add("EFL", g[REG_EFL]);
+#elif defined(__aarch64__)
+    static const char* const names[] = {"X0", "X1", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9", "X10",
+                                        "X11", "X12", "X13", "X14", "X15", "X16", "X17", "X18", "X19", "X20",
+                                        "X21", "X22", "X23", "X24", "X25", "X26", "X27", "X28", "X29", "X30"};
+    for (int index = 0; index < 31; ++index) add(names[index], machine->uc_mcontext.regs[index]);
+    add("SP", machine->uc_mcontext.sp);
+    add("PC", machine->uc_mcontext.pc);
+#else
+    (void)machine;
+    (void)add;
+#endif
+    return count;
+}
+
+}  // namespace platform

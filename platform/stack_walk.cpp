@@ -1,0 +1,137 @@
+#include "platform/stack_walk.h"
+
+#include <backtrace.h>
+#include <cstring>
+#include <link.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+struct Module {
+    char name[256];
+    std::uintptr_t base;
+    std::uintptr_t low;
+    std::uintptr_t high;
+};
+
+Module modules[128];
+int moduleCount = 0;
+backtrace_state* state = nullptr;
+
+void copyText(char* target, std::size_t capacity, const char* text) {
+    std::size_t length = text ? std::strlen(text) : 0;
+    if (length >= capacity) length = capacity - 1;
+    if (length) std::memcpy(target, text, length);
+    target[length] = '\0';
+}
+
+int recordModule(dl_phdr_info* info, size_t, void*) {
+    if (moduleCount == static_cast<int>(sizeof modules / sizeof modules[0])) return 1;
+    Module& module = modules[moduleCount];
+    std::uintptr_t low = UINTPTR_MAX;
+    std::uintptr_t high = 0;
+    for (int index = 0; index < info->dlpi_phnum; ++index) {
+        const auto& header = info->dlpi_phdr[index];
+        if (header.p_type != PT_LOAD) continue;
+        const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        if (start < low) low = start;
+        if (start + header.p_memsz > high) high = start + header.p_memsz;
+    }
+    if (low >= high) return 0;
+    const char* path = info->dlpi_name;
+    char executable[1024];
+    if (path == nullptr || path[0] == '\0') {
+        // The program itself is listed without a name.
+        const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+        executable[length > 0 ? length : 0] = '\0';
+        path = executable;
+    }
+    copyText(module.name, sizeof module.name, fileNamePart(path));
+    module.base = info->dlpi_addr;
+    module.low = low;
+    module.high = high;
+    ++moduleCount;
+    return 0;
+}
+
+const Module* moduleOf(std::uintptr_t pc) {
+    for (int index = 0; index < moduleCount; ++index)
+        if (pc >= modules[index].low && pc < modules[index].high) return &modules[index];
+    return nullptr;
+}
+
+void ignoreError(void*, const char*, int) {}
+
+struct Capture {
+    std::uintptr_t* pcs;
+    int capacity;
+    int count;
+};
+
+int takeFrame(void* data, std::uintptr_t pc) {
+    auto* capture = static_cast<Capture*>(data);
+    if (capture->count == capture->capacity) return 1;
+    capture->pcs[capture->count++] = pc;
+    return 0;
+}
+
+// The innermost routine at the address: the first answer names the code
+// that is really there, even when it was inlined into its caller.
+int takeLine(void* data, std::uintptr_t, const char* file, int line, const char* function) {
+    auto* frame = static_cast<FrameDescription*>(data);
+    if (function) copyText(frame->routine, sizeof frame->routine, function);
+    if (file) copyText(frame->source, sizeof frame->source, file);
+    frame->line = line;
+    return 1;
+}
+
+void takeSymbol(void* data, std::uintptr_t, const char* name, std::uintptr_t, std::uintptr_t) {
+    auto* frame = static_cast<FrameDescription*>(data);
+    if (name && frame->routine[0] == '\0') copyText(frame->routine, sizeof frame->routine, name);
+}
+
+}  // namespace
+
+const char* fileNamePart(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void initStackWalk() {
+    if (state) return;
+    moduleCount = 0;
+    dl_iterate_phdr(recordModule, nullptr);
+    state = backtrace_create_state(nullptr, 1, ignoreError, nullptr);
+    if (!state) return;
+    // First use: the unwinder and the debug data are loaded here, not in a
+    // fault handler.
+    std::uintptr_t pcs[4];
+    const int count = captureFrames(pcs, 4, 0);
+    FrameDescription frame;
+    if (count > 0) describeFrame(pcs[0], frame);
+}
+
+bool stackWalkAvailable() { return state != nullptr; }
+
+__attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, int skip) {
+    if (!state) return 0;
+    Capture capture {pcs, capacity, 0};
+    backtrace_simple(state, skip + 1, takeFrame, ignoreError, &capture);
+    return capture.count;
+}
+
+void describeFrame(std::uintptr_t pc, FrameDescription& frame) {
+    frame.module[0] = frame.routine[0] = frame.source[0] = '\0';
+    frame.line = 0;
+    frame.offset = pc;
+    if (const Module* module = moduleOf(pc)) {
+        copyText(frame.module, sizeof frame.module, module->name);
+        frame.offset = pc - module->base;
+    }
+    if (!state) return;
+    backtrace_pcinfo(state, pc, takeLine, ignoreError, &frame);
+    if (frame.routine[0] == '\0') backtrace_syminfo(state, pc, takeSymbol, ignoreError, &frame);
+}
+
+}  // namespace platform

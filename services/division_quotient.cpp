@@ -1,0 +1,10 @@
+#include "services/division_check.h"
+
+namespace services {
+
+double checkQuotient(double dividend, double divisor) {
+    volatile double quotient = dividend / divisor;
+    return quotient;
+}
+
+}  // namespace services

@@ -1,0 +1,110 @@
+#include "services/exception_report.h"
+
+#include "platform/signals.h"
+#include "services/diagnostics.h"
+#include "services/env_flag.h"
+#include "services/finish.h"
+
+#include <atomic>
+#include <pthread.h>
+
+namespace services {
+namespace {
+
+std::atomic<sigjmp_buf*> abandonPoint {nullptr};
+pthread_t runThread;
+
+// A general-protection fault arrives as SIGSEGV from the kernel with no
+// address; the instruction tells a privileged one from a bad address.
+bool isPrivilegedInstruction(const unsigned char* code) {
+    if (!code) return false;
+    std::size_t at = 0;
+    while (at < 4 && (code[at] == 0x66 || code[at] == 0xF2 || code[at] == 0xF3 || (code[at] & 0xF0) == 0x40)) ++at;
+    const unsigned char op = code[at];
+    if (op == 0xF4 || op == 0xFA || op == 0xFB || op == 0xCF) return true;  // hlt, cli, sti, iret
+    if ((op >= 0xE4 && op <= 0xE7) || (op >= 0xEC && op <= 0xEF) || op == 0x6C || op == 0x6D || op == 0x6E ||
+        op == 0x6F)
+        return true;  // in, out, ins, outs
+    if (op != 0x0F) return false;
+    const unsigned char second = code[at + 1];
+    // clts, invd, wbinvd, wrmsr, rdmsr, rdpmc, mov to/from control and debug registers, lgdt/lidt/lmsw group
+    return second == 0x06 || second == 0x08 || second == 0x09 || second == 0x30 || second == 0x32 ||
+           second == 0x33 || (second >= 0x20 && second <= 0x23) || second == 0x00 || second == 0x01;
+}
+
+}  // namespace
+
+DiagnosticCode classifyFault(int signalNumber, int signalCode, std::uintptr_t faultAddress, bool inStackGuard,
+                             const unsigned char* instruction) {
+    switch (signalNumber) {
+        case SIGSEGV:
+            // Sent by a process (kill, raise): an access violation, never an overflow.
+            if (signalCode <= 0) return accessViolation;
+            if (signalCode == SI_KERNEL) return isPrivilegedInstruction(instruction) ? privilegedInstruction : accessViolation;
+            return inStackGuard ? stackOverflow : accessViolation;
+        case SIGBUS: return signalCode == BUS_ADRALN ? datatypeMisalignment : inPageError;
+        case SIGTRAP: return signalCode == TRAP_TRACE ? singleStep : breakpointException;
+        case SIGFPE:
+            if (signalCode == FPE_INTDIV) return integerDivideByZero;
+            if (signalCode == FPE_INTOVF) return integerOverflow;
+            break;
+        case SIGILL: return signalCode == ILL_PRVOPC ? privilegedInstruction : illegalInstruction;
+        default: break;
+    }
+    (void)faultAddress;
+    return otherException;
+}
+
+void installExceptionReports() {
+    runThread = pthread_self();
+    platform::installFaultHandlers(reportException);
+}
+
+void armAbandonPoint(sigjmp_buf* point) { abandonPoint.store(point); }
+
+void reportException(int signalNumber, siginfo_t* information, void* machineContext) {
+    if (isEnvFlagSet("TES_IGNORE_EXCEPTIONS")) {
+        platform::passToDefaultAction(signalNumber);
+        return;
+    }
+    const int signalCode = information ? information->si_code : 0;
+    const auto address = information ? reinterpret_cast<std::uintptr_t>(information->si_addr) : 0;
+    const bool fromKernel = signalCode > 0;
+    const std::uintptr_t pc = machineContext ? platform::contextProgramCounter(machineContext) : 0;
+    const auto* instruction = (fromKernel && pc) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
+    const DiagnosticCode code =
+        classifyFault(signalNumber, signalCode, address, fromKernel && platform::isInStackGuard(address), instruction);
+
+    if (isEnvFlagSet("TES__IS_DEBUGGER_PRESENT")) {
+        if (code == breakpointException) {
+            sigjmp_buf* point = abandonPoint.load();
+            if (point && pthread_equal(pthread_self(), runThread)) siglongjmp(*point, 1);
+            abortRun(0);
+        }
+        setInsideDebuggedException(true);
+        if (code == otherException) {
+            const FormatArgument arguments[] = {numberArgument(signalNumber), numberArgument(signalNumber)};
+            issueExceptionDiagnostic(code, arguments, 2, machineContext);
+        } else {
+            issueExceptionDiagnostic(code, nullptr, 0, machineContext);
+        }
+        setInsideDebuggedException(false);
+        platform::passToDefaultAction(signalNumber);
+        return;
+    }
+    if (code == otherException) {
+        const FormatArgument arguments[] = {numberArgument(signalNumber), numberArgument(signalNumber)};
+        issueExceptionDiagnostic(code, arguments, 2, machineContext);
+    } else {
+        issueExceptionDiagnostic(code, nullptr, 0, machineContext);
+    }
+}
+
+void raiseNoncontinuableException() {
+    issueExceptionDiagnostic(noncontinuableException, nullptr, 0, nullptr);
+    // Only under TES__IS_DEBUGGER_PRESENT does the report come back: there
+    // is nothing to continue to.
+    endProcess(static_cast<int>(noncontinuableException));
+}
+
+}  // namespace services

@@ -1,0 +1,22 @@
+#include "services/fp_environment.h"
+
+#include <cfenv>
+
+namespace services {
+
+void setFloatingPointEnvironment() {
+#if defined(__i386__)
+    // x87 arithmetic: round every result to a 53-bit significand.
+    unsigned short control;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<unsigned short>((control & ~0x0300u) | 0x0200u);
+    __asm__ volatile("fldcw %0" : : "m"(control));
+#endif
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+#if defined(__GLIBC__)
+    fedisableexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+}  // namespace services

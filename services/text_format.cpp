@@ -1,0 +1,106 @@
+#include "services/text_format.h"
+
+#include <cstring>
+
+namespace services {
+namespace {
+
+void appendBytes(char* buffer, std::size_t capacity, std::size_t& length, const char* bytes, std::size_t count) {
+    if (capacity == 0) return;
+    const std::size_t room = capacity - 1 - length;
+    if (count > room) count = room;
+    std::memcpy(buffer + length, bytes, count);
+    length += count;
+    buffer[length] = '\0';
+}
+
+void appendPadding(char* buffer, std::size_t capacity, std::size_t& length, std::size_t count) {
+    while (count-- > 0) appendBytes(buffer, capacity, length, " ", 1);
+}
+
+// Digits of the value in the base, with a sign for a negative decimal.
+std::size_t numberText(char* digits, std::int64_t value, int base, bool upper) {
+    char reversed[32];
+    std::size_t count = 0;
+    const bool negative = base == 10 && value < 0;
+    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    if (base == 16) magnitude &= 0xFFFFFFFFu;  // %lx of a 32-bit long, as the texts were written for
+    const char* symbols = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    do {
+        reversed[count++] = symbols[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    std::size_t length = 0;
+    if (negative) digits[length++] = '-';
+    while (count > 0) digits[length++] = reversed[--count];
+    return length;
+}
+
+}  // namespace
+
+void appendText(char* buffer, std::size_t capacity, std::size_t& length, const char* text) {
+    appendBytes(buffer, capacity, length, text, std::strlen(text));
+}
+
+void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, const char* format,
+                     const FormatArgument* arguments, int count) {
+    int next = 0;
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%') {
+            appendBytes(buffer, capacity, length, c, 1);
+            continue;
+        }
+        ++c;
+        if (*c == '%') {
+            appendBytes(buffer, capacity, length, "%", 1);
+            continue;
+        }
+        bool leftJustify = false;
+        if (*c == '-') {
+            leftJustify = true;
+            ++c;
+        }
+        std::size_t width = 0;
+        while (*c >= '0' && *c <= '9') width = width * 10 + static_cast<std::size_t>(*c++ - '0');
+        std::size_t precision = SIZE_MAX;
+        if (*c == '.') {
+            ++c;
+            precision = 0;
+            while (*c >= '0' && *c <= '9') precision = precision * 10 + static_cast<std::size_t>(*c++ - '0');
+        }
+        while (*c == 'l') ++c;
+        if (*c == '\0') break;
+        const FormatArgument* argument = next < count ? &arguments[next++] : nullptr;
+        char digits[32];
+        const char* field = "";
+        std::size_t fieldLength = 0;
+        if (*c == 's') {
+            if (argument && argument->isText && argument->text) {
+                field = argument->text;
+                fieldLength = std::strlen(field);
+                if (fieldLength > precision) fieldLength = precision;
+            }
+        } else if (*c == 'd' || *c == 'i' || *c == 'x' || *c == 'X') {
+            if (argument && !argument->isText) {
+                const int base = (*c == 'x' || *c == 'X') ? 16 : 10;
+                fieldLength = numberText(digits, argument->number, base, *c == 'X');
+                field = digits;
+                // A precision on a number is a minimum count of digits.
+                if (precision != SIZE_MAX && fieldLength < precision) {
+                    char padded[32];
+                    const std::size_t zeros = precision - fieldLength;
+                    std::memset(padded, '0', zeros);
+                    std::memcpy(padded + zeros, digits, fieldLength);
+                    fieldLength += zeros;
+                    std::memcpy(digits, padded, fieldLength);
+                }
+            }
+        }
+        const std::size_t padding = width > fieldLength ? width - fieldLength : 0;
+        if (!leftJustify) appendPadding(buffer, capacity, length, padding);
+        appendBytes(buffer, capacity, length, field, fieldLength);
+        if (leftJustify) appendPadding(buffer, capacity, length, padding);
+    }
+}
+
+}  // namespace services

@@ -1,0 +1,28 @@
+#pragma once
+// printf-style filling of the diagnostic texts, safe in a signal handler:
+// no allocation, no locale, no stdio. The format is always one of the
+// program's own texts; arguments are data and never read as a format.
+#include <cstddef>
+#include <cstdint>
+
+namespace services {
+
+struct FormatArgument {
+    bool isText;
+    std::int64_t number;
+    const char* text;
+};
+
+inline FormatArgument numberArgument(std::int64_t value) { return FormatArgument {false, value, nullptr}; }
+inline FormatArgument textArgument(const char* value) { return FormatArgument {true, 0, value}; }
+
+// Appends the filled format to `buffer` at `length` (kept within
+// `capacity`, always terminated). Understands %s, %d, %i, %ld, %lx, %lX,
+// %% with the '-' flag, a width and a precision; a conversion without its
+// argument, or of the wrong kind, shows nothing.
+void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, const char* format,
+                     const FormatArgument* arguments, int count);
+
+void appendText(char* buffer, std::size_t capacity, std::size_t& length, const char* text);
+
+}  // namespace services
