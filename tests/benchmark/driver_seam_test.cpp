@@ -1,0 +1,118 @@
+// The driver's figures and lines with the time source and the sweeps
+// replaced at link time; each run in a child process of its own, since the
+// report connection is made once per process.
+#include "benchmark/cpu_time.h"
+#include "benchmark/driver.h"
+
+#include "tests/support/child_process.h"
+#include "tests/support/fake_process_times.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::splitCrLf;
+
+struct DriverRun {
+    std::vector<std::string> lines;  // the report lines, CR LF removed
+    std::string prompt;
+    int status;
+};
+
+DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
+    const std::string report = testing_support::temporaryPath("driver-report");
+    const std::string out = testing_support::temporaryPath("driver-stdout");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TES_PRINT", report.c_str(), 1);
+        unsetenv("TESS_BUFFERED");
+        const int input = open("/dev/null", O_RDONLY);
+        dup2(input, 0);
+        const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(output, 1);
+        testing_support::scriptedUserMicroseconds = std::move(readings);
+        benchmark::runBenchmark();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    DriverRun run {splitCrLf(readFile(report)), readFile(out), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    std::remove(report.c_str());
+    std::remove(out.c_str());
+    return run;
+}
+
+TEST(DriverFigures, HalfSecondRehearsalAndOneMinuteRun) {
+    // Readings: rehearsal start and end, measured start and end.
+    const DriverRun run = runWithTimes({0, 500000, 500000, 60500000});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 14u);
+    EXPECT_EQ(run.lines[13], "");
+    const char* expected[] = {
+        "  mimax=         257  mjmax=         129  mkmax=         129",
+        "  imax=         256  jmax=         128  kmax=         128",
+        "  Start rehearsal measurement process.",
+        "  Measure the performance in 3 times.",
+        "   MFLOPS:   822.6308       time(s):  0.5000000      1.6839170E-03",
+        " Now, start the actual measurement process.",
+        " The loop will be excuted in         360  times.",
+        " This will take about one minute.",
+        " Wait for a while.",
+        "  Loop executed for          360  times",
+        "  Gosa :  6.9999998E-04",
+        "  MFLOPS:   822.6308       time(s):   60.00000    ",
+        "  Score based on Pentium III 600MHz :   9.930358    ",
+    };
+    for (int line = 0; line < 13; ++line) EXPECT_EQ(run.lines[line], expected[line]) << "line " << line + 1;
+    EXPECT_EQ(run.prompt, "Tessera Pause - Enter command<CR> or <CR> to continue.\n");
+}
+
+TEST(DriverFigures, CalibrationTruncatesTheCount) {
+    struct Case {
+        std::uint64_t rehearsalMicroseconds;
+        const char* line7;
+    };
+    const Case cases[] = {
+        {300000, " The loop will be excuted in         599  times."},
+        {100000, " The loop will be excuted in        1799  times."},
+    };
+    for (const Case& c : cases) {
+        const DriverRun run = runWithTimes({0, c.rehearsalMicroseconds, c.rehearsalMicroseconds,
+                                            c.rehearsalMicroseconds + 1000000});
+        ASSERT_GE(run.lines.size(), 13u);
+        EXPECT_EQ(run.lines[6], c.line7);
+    }
+}
+
+TEST(DriverFigures, RehearsalOfZeroSecondsRunsNoSweepsAndReportsNegativeFigures) {
+    const DriverRun zeroThenZero = runWithTimes({0, 0, 0, 0});
+    ASSERT_EQ(zeroThenZero.status, 0);
+    ASSERT_GE(zeroThenZero.lines.size(), 13u);
+    EXPECT_EQ(zeroThenZero.lines[4], "   MFLOPS: Infinity         time(s):  0.0000000E+00  1.6839170E-03");
+    EXPECT_EQ(zeroThenZero.lines[6], " The loop will be excuted in -2147483648  times.");
+    EXPECT_EQ(zeroThenZero.lines[9], "  Loop executed for  -2147483648  times");
+    // No sweep ran: the rehearsal's residual stands.
+    EXPECT_EQ(zeroThenZero.lines[10], "  Gosa :  1.6839170E-03");
+    EXPECT_EQ(zeroThenZero.lines[11], "  MFLOPS: -Infinity        time(s):  0.0000000E+00");
+    EXPECT_EQ(zeroThenZero.lines[12], "  Score based on Pentium III 600MHz : -Infinity     ");
+
+    const DriverRun zeroThenOne = runWithTimes({0, 0, 0, 1000000});
+    ASSERT_GE(zeroThenOne.lines.size(), 13u);
+    EXPECT_EQ(zeroThenOne.lines[11], "  MFLOPS: -2.9443103E+11   time(s):   1.000000    ");
+    EXPECT_EQ(zeroThenOne.lines[12].substr(0, 39), "  Score based on Pentium III 600MHz : -");
+}
+
+TEST(CpuTimeFallback, ElapsedMillisecondsWhenTheSystemCannotSay) {
+    testing_support::processTimesUnavailable = true;
+    float pair[2];
+    EXPECT_EQ(benchmark::processCpuTimes(pair), 1.234);
+    EXPECT_EQ(pair[0], 1.234f);
+    EXPECT_EQ(pair[1], 0.0f);
+    testing_support::processTimesUnavailable = false;
+}
+
+}  // namespace

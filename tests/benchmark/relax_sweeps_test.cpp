@@ -1,0 +1,81 @@
+// The fast sweeps against the reference, bit for bit on whole fields.
+#include "benchmark/grid_fields.h"
+#include "benchmark/relax_sweeps.h"
+
+#include "tests/support/golden_fixture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace benchmark;
+using testing_support::bitsOf;
+
+// Runs both kernels from the same state and compares solution,
+// nextSolution and the residual element by element.
+void expectSameAsReference(std::int32_t sweeps, const char* what) {
+    const auto start = testing_support::takeSweepState();
+    float referenceGosa = 0.5f;
+    relaxSweepsReference(sweeps, referenceGosa);
+    const auto reference = testing_support::takeSweepState();
+    testing_support::restoreSweepState(start);
+    float fastGosa = 0.5f;
+    relaxSweeps(sweeps, fastGosa);
+    EXPECT_EQ(bitsOf(fastGosa), bitsOf(referenceGosa)) << what << ", " << sweeps << " sweeps";
+    const bool sameSolution =
+        std::memcmp(gridFields.solution, reference.solution.data(), sizeof gridFields.solution) == 0;
+    const bool sameNext =
+        std::memcmp(gridFields.nextSolution, reference.nextSolution.data(), sizeof gridFields.nextSolution) == 0;
+    EXPECT_TRUE(sameSolution) << what << ", " << sweeps << " sweeps";
+    EXPECT_TRUE(sameNext) << what << ", " << sweeps << " sweeps";
+}
+
+TEST(FastSweeps, StandardProblemMatchesReference) {
+    for (const std::int32_t sweeps : {1, 2, 3, 7, 50}) {
+        testing_support::setStandardProblem();
+        expectSameAsReference(sweeps, "standard problem");
+    }
+}
+
+TEST(FastSweeps, StandardProblemKnownResiduals) {
+    testing_support::setStandardProblem();
+    const std::uint32_t expected[] = {0x3AE0721Fu, 0x3ADE5B40u, 0x3ADCB6E1u};
+    float gosa = 0.0f;
+    for (const std::uint32_t bits : expected) {
+        const std::int32_t one = 1;
+        relaxSweeps(one, gosa);
+        EXPECT_EQ(bitsOf(gosa), bits);
+    }
+}
+
+TEST(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
+    // Row lengths from 1 to 14 interior points cover every remainder of the
+    // vector width and of the runs of five; the last is the full extent.
+    const int extents[][3] = {{3, 3, 3},  {4, 5, 4},   {5, 4, 6},   {6, 7, 3},   {7, 3, 5},   {8, 6, 4},
+                              {9, 6, 5},  {10, 5, 7},  {11, 4, 4},  {12, 9, 3},  {13, 7, 6},  {14, 3, 9},
+                              {15, 8, 5}, {16, 4, 3},  {37, 11, 7}, {257, 5, 4}, {255, 129, 3}, {2, 8, 8},
+                              {8, 2, 8},  {8, 8, 2}};
+    std::uint32_t seed = 1;
+    for (const auto& e : extents) {
+        for (const std::int32_t sweeps : {1, 3}) {
+            testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
+            char what[64];
+            std::snprintf(what, sizeof what, "%d x %d x %d", e[0], e[1], e[2]);
+            expectSameAsReference(sweeps, what);
+        }
+    }
+}
+
+TEST(FastSweeps, CountOfZeroOrBelowTouchesNothing) {
+    testing_support::fillRandomFixture(9, 6, 5, 3);
+    const auto before = testing_support::takeAllFields();
+    for (const std::int32_t count : {0, -5}) {
+        float gosa = 123.5f;
+        relaxSweeps(count, gosa);
+        EXPECT_EQ(gosa, 123.5f);
+        EXPECT_TRUE(before == testing_support::takeAllFields());
+    }
+}
+
+}  // namespace

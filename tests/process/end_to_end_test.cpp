@@ -1,0 +1,45 @@
+// The whole benchmark, once: about a minute of processor time.
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+using namespace testing_support;
+
+TEST(EndToEnd, ThirteenLinesThenThePause) {
+    ChildOptions options;
+    options.arguments = {"--ignored", "-x", "anything"};
+    options.inputText = "echo command at the pause\n";  // then input at its end
+    const ChildResult result = runChild(RELAX19_BINARY, options, 500);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, "");
+    const auto lines = splitCrLf(result.output);
+    ASSERT_EQ(lines.size(), 14u) << result.output;
+    const std::string real = "(  [0-9]\\.[0-9]{7}E[-+][0-9]{2}|[ 0-9]{3}[0-9.]{8}    )";
+    const std::string integer = "[ 0-9]{11}[0-9]";
+    const std::string patterns[] = {
+        "  mimax=         257  mjmax=         129  mkmax=         129",
+        "  imax=         256  jmax=         128  kmax=         128",
+        "  Start rehearsal measurement process\\.",
+        "  Measure the performance in 3 times\\.",
+        "   MFLOPS:" + real + "   time\\(s\\):" + real + "  1\\.6839170E-03",
+        " Now, start the actual measurement process\\.",
+        " The loop will be excuted in" + integer + "  times\\.",
+        " This will take about one minute\\.",
+        " Wait for a while\\.",
+        "  Loop executed for " + integer + "  times",
+        "  Gosa :" + real,
+        "  MFLOPS:" + real + "   time\\(s\\):" + real,
+        "  Score based on Pentium III 600MHz :" + real,
+    };
+    for (int line = 0; line < 13; ++line)
+        EXPECT_TRUE(std::regex_match(lines[line], std::regex(patterns[line]))) << "line " << line + 1 << ": " << lines[line];
+    EXPECT_EQ(lines[6].substr(28, 12), lines[9].substr(19, 12));
+    const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
+    EXPECT_EQ(lines[13], prompt + "command at the pause\n" + prompt);
+}
+
+}  // namespace

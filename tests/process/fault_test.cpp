@@ -1,0 +1,114 @@
+// Real processor faults in a small program under the process services.
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace testing_support;
+
+const char* const header = "Image              PC        Routine            Line        Source             \n";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
+    struct Case {
+        const char* mode;
+        int status;
+        const char* message;
+        const char* routine;  // the faulting routine, first frame
+    };
+    const Case cases[] = {
+        {"null-write", 157, "vexlog: severe (157): Program Exception - access violation\r", "nullWrite"},
+        {"trap", 168, "vexlog: severe (168): Program Exception - illegal instruction\r", "trapHere"},
+        {"int3", 159, "vexlog: severe (159): Program Exception - breakpoint\r", "breakHere"},
+        {"divide", 164, "vexlog: severe (164): Program Exception - integer divide by zero\r", "divideByZero"},
+        {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse"},
+        {"privileged", 166, "vexlog: severe (166): Program Exception - privileged instruction\r", "privilegedHere"},
+    };
+    for (const Case& c : cases) {
+        ChildOptions options;
+        options.arguments = {c.mode};
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+        ASSERT_TRUE(result.exited) << c.mode << " ended by signal " << result.signal;
+        EXPECT_EQ(result.status, c.status) << c.mode;
+        const auto lines = splitLines(result.error);
+        ASSERT_GE(lines.size(), 3u) << result.error;
+        EXPECT_EQ(lines[0], c.message);
+        EXPECT_EQ(lines[1] + "\n", header);
+        // Image, offset, routine, line, source of the faulting frame.
+        std::istringstream frame(lines[2]);
+        std::string image, pc, routine, line, source;
+        frame >> image >> pc >> routine >> line >> source;
+        EXPECT_EQ(image, "fault_program") << lines[2];
+        EXPECT_EQ(pc.size(), 8u) << lines[2];
+        EXPECT_EQ(routine.rfind(c.routine, 0), 0u) << lines[2];
+        EXPECT_GT(std::stoi(line), 0) << lines[2];
+        EXPECT_EQ(source, "fault_program.cpp") << lines[2];
+        EXPECT_LE(lines.size(), 22u);
+    }
+}
+
+TEST(Faults, SegmentationSignalSentByAProcessIsAnAccessViolation) {
+    ChildOptions options;
+    options.arguments = {"kill-segv"};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 157);
+}
+
+TEST(Faults, ReportLinesBeforeAFaultStayWritten) {
+    ChildOptions options;
+    options.arguments = {"lines-then-fault"};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 157);
+    EXPECT_EQ(result.output, " before the fault\r\n");
+}
+
+TEST(Faults, DivisionFlawEndsTheRunBeforeAnyOutput) {
+    struct Case {
+        const char* value;  // TES_RUN_FLAWED_PENTIUM; null: unset
+        bool runs;
+    };
+    const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"no", false}, {"on", false},
+                          {"1x", false},    {" 1", false}, {"Y", true},  {"yes", true}, {"true", true},
+                          {"1", true},      {"007", true}};
+    for (const Case& c : cases) {
+        ChildOptions options;
+        options.arguments = {"division-check"};
+        if (c.value) options.environment = {{"TES_RUN_FLAWED_PENTIUM", c.value}};
+        options.unset = {"TES_RUN_FLAWED_PENTIUM"};
+        const ChildResult result = runChild(FAULT_PROGRAM_FLAWED, options, 60);
+        ASSERT_TRUE(result.exited);
+        const std::string label = c.value ? c.value : "(unset)";
+        if (c.runs) {
+            EXPECT_EQ(result.status, 0) << label;
+            EXPECT_EQ(result.error, "division check passed\n") << label;
+        } else {
+            EXPECT_EQ(result.status, 201) << label;
+            EXPECT_EQ(result.error.rfind("vexlog: severe (201): Intel Pentium fdiv flaw detected, please update the "
+                                         "processor\r\n" + std::string(header), 0),
+                      0u)
+                << label << ": " << result.error;
+        }
+        EXPECT_EQ(result.output, "");
+    }
+    // A processor that divides correctly passes whatever the switch holds.
+    for (const char* value : {"0", "yes"}) {
+        ChildOptions options;
+        options.arguments = {"division-check"};
+        options.environment = {{"TES_RUN_FLAWED_PENTIUM", value}};
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, "division check passed\n");
+    }
+}
+
+}  // namespace

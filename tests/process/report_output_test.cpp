@@ -1,0 +1,135 @@
+// The report's connection in the real benchmark: where its lines go and
+// what a refused write does.
+#include "tests/support/child_process.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace testing_support;
+
+const char* const lineOne = "  mimax=         257  mjmax=         129  mkmax=         129\r\n";
+const char* const firstNine =
+    "  mimax=         257  mjmax=         129  mkmax=         129\r\n"
+    "  imax=         256  jmax=         128  kmax=         128\r\n"
+    "  Start rehearsal measurement process.\r\n"
+    "  Measure the performance in 3 times.\r\n";
+
+TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
+    ChildOptions options;
+    options.output = OutputTo::devFull;
+    const ChildResult result = runChild(RELAX19_BINARY, options, 60);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 38);
+    EXPECT_EQ(result.error.rfind("vexlog: No space left on device\r\n"
+                                 "vexlog: severe (38): error during write, unit -1, file CONOUT$\r\n"
+                                 "Image              PC        Routine            Line        Source             \n",
+                                 0),
+              0u)
+        << result.error;
+}
+
+TEST(ReportOutput, ClosedPipeFailsWithStatus38AndThePipeError) {
+    ChildOptions options;
+    options.closeOutputReadEnd = true;
+    const ChildResult result = runChild(RELAX19_BINARY, options, 60);
+    ASSERT_TRUE(result.exited) << "signal " << result.signal;
+    EXPECT_EQ(result.status, 38);
+    EXPECT_NE(result.error.find("vexlog: Broken pipe\r\nvexlog: severe (38): error during write, unit -1, file CONOUT$"),
+              std::string::npos)
+        << result.error;
+}
+
+TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
+    const std::string path = temporaryPath("report");
+    writeFile(path, std::string(5000, '#') + "\r\nold content that must go\r\n");
+    ChildOptions options;
+    options.environment = {{"TES_PRINT", "  " + path + "  "}};
+    options.input = InputFrom::devNull;
+    Child child = startChild(RELAX19_BINARY, options);
+    ASSERT_TRUE(waitForFileText(path, "Wait for a while.\r\n", 60));
+    kill(child.pid, SIGINT);
+    const ChildResult result = finishChild(child, 30);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    const std::string content = readFile(path);
+    EXPECT_EQ(content.rfind(firstNine, 0), 0u);
+    // The file ends right after the last line: nothing of the old content.
+    EXPECT_EQ(content.find('#'), std::string::npos);
+    EXPECT_EQ(content.substr(content.size() - 22), "\r\n Wait for a while.\r\n");
+    EXPECT_EQ(result.output, "");
+    std::remove(path.c_str());
+}
+
+TEST(ReportOutput, OpenFailuresOfTheReportFile) {
+    struct Case {
+        std::string name;
+        int status;
+        const char* message;
+    };
+    const std::string directory = temporaryPath("dir");
+    mkdir(directory.c_str(), 0755);
+    const Case cases[] = {
+        {"/nonexistent-relax19/dir/report.txt", 29, "vexlog: severe (29): file not found, unit -1, file "},
+        {directory, 30, "vexlog: severe (30): open failure, unit -1, file "},
+        {std::string(5000, 'n'), 30, "vexlog: severe (30): open failure, unit -1, file "},
+    };
+    for (const Case& c : cases) {
+        ChildOptions options;
+        options.environment = {{"TES_PRINT", c.name}};
+        const ChildResult result = runChild(RELAX19_BINARY, options, 60);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, c.status) << c.name.substr(0, 80);
+        EXPECT_EQ(result.error.rfind(c.message, 0), 0u) << result.error.substr(0, 300);
+        EXPECT_EQ(result.output, "");
+    }
+    rmdir(directory.c_str());
+}
+
+TEST(ReportOutput, DeviceNamesSelectStandardStreams) {
+    struct Case {
+        const char* value;
+        bool toError;
+    };
+    const Case cases[] = {{"con", false}, {" CONOUT$ ", false}, {"User", false}, {"ERR", true}};
+    for (const Case& c : cases) {
+        ChildOptions options;
+        options.environment = {{"TES_PRINT", c.value}};
+        options.input = InputFrom::devNull;
+        Child child = startChild(RELAX19_BINARY, options);
+        std::string seen;
+        if (!c.toError) {
+            ASSERT_TRUE(waitForOutput(child, seen, lineOne, 30)) << c.value;
+        }
+        usleep(300000);
+        kill(child.pid, SIGINT);
+        ChildResult result = finishChild(child, 30);
+        result.output = seen + result.output;
+        const std::string& report = c.toError ? result.error : result.output;
+        EXPECT_EQ(report.rfind(lineOne, 0), 0u) << c.value << ": " << report;
+    }
+}
+
+TEST(ReportOutput, BlockModeHoldsLinesUntilTheFinish) {
+    const std::string path = temporaryPath("buffered");
+    ChildOptions options;
+    options.environment = {{"TES_PRINT", path}, {"TESS_BUFFERED", "yes"}};
+    options.input = InputFrom::devNull;
+    Child child = startChild(RELAX19_BINARY, options);
+    // Well past the rehearsal and the announcement of the measured run.
+    sleep(2);
+    EXPECT_EQ(readFile(path), "");
+    kill(child.pid, SIGINT);
+    const ChildResult result = finishChild(child, 30);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    const std::string content = readFile(path);
+    EXPECT_EQ(content.rfind(firstNine, 0), 0u);
+    EXPECT_NE(content.find(" Wait for a while.\r\n"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The diagnostic switches of the environment, on real diagnostics.
+#include "tests/support/child_process.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testing_support;
+
+const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
+const char* const header = "Image              PC        Routine            Line        Source             \n";
+
+struct SwitchCase {
+    const char* label;
+    const char* mode;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int status;            // -1: ended by a signal
+    int signal;
+    std::string errorStart;  // what standard error begins with
+    bool errorEmpty;
+};
+
+TEST(Switches, TableOfDiagnosticSwitches) {
+    const SwitchCase cases[] = {
+        {"plain severe", "severe", {}, 30, 0, std::string(severeLine) + header, false},
+        {"no traceback", "severe", {{"TES_DISABLE_STACK_TRACE", "1"}}, 30, 0, severeLine, false},
+        {"debug exception", "severe", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0,
+         std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false},
+        {"ignore exceptions", "null-write", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
+        {"ignore a breakpoint", "int3", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
+        {"debugger: breakpoint abandons the run", "int3", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, "", true},
+        {"debugger: fault reported, then passed on", "null-write", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGSEGV,
+         "vexlog: severe (157): Program Exception - access violation\r\n", false},
+        {"debugger: severe, then breakpoint", "severe", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, severeLine, false},
+        {"verbose traceback", "null-write", {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}}, 157, 0,
+         "vexlog: severe (157): Program Exception - access violation\r\nRAX = ", false},
+        {"display off", "severe", {{"TES_DISABLE_DIAGNOSTIC_DISPLAY", "1"}}, 30, 0, "", true},
+    };
+    for (const SwitchCase& c : cases) {
+        ChildOptions options;
+        options.arguments = {c.mode};
+        options.environment = c.environment;
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+        if (c.status >= 0) {
+            ASSERT_TRUE(result.exited) << c.label << ": signal " << result.signal;
+            EXPECT_EQ(result.status, c.status) << c.label;
+        } else {
+            EXPECT_FALSE(result.exited) << c.label;
+            EXPECT_EQ(result.signal, c.signal) << c.label;
+        }
+        if (c.errorEmpty)
+            EXPECT_EQ(result.error, "") << c.label;
+        else
+            EXPECT_EQ(result.error.rfind(c.errorStart, 0), 0u) << c.label << ":\n" << result.error;
+    }
+}
+
+TEST(Switches, VerboseTracebackHasItsLeadLine) {
+    ChildOptions options;
+    options.arguments = {"null-write"};
+    options.environment = {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    EXPECT_NE(result.error.find("RIP = "), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("\nTraceback symbolic or hex stack dump follows:\nFrame 0: "), std::string::npos)
+        << result.error;
+    EXPECT_NE(result.error.find("Routine nullWrite"), std::string::npos) << result.error;
+}
+
+TEST(Switches, FullSourcePathOnRequest) {
+    ChildOptions options;
+    options.arguments = {"null-write"};
+    options.environment = {{"TES_FULL_SRC_FILE_SPEC", "1"}};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    EXPECT_NE(result.error.find("  /"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("tests/support/fault_program.cpp\n"), std::string::npos) << result.error;
+}
+
+TEST(Switches, LogFileGetsTheDiagnosticAppendedAndDisplayCanBeOff) {
+    const std::string log = temporaryPath("log");
+    writeFile(log, "earlier content\n");
+    ChildOptions options;
+    options.arguments = {"severe"};
+    options.environment = {{"TES_DIAGNOSTIC_LOG_FILE", log}, {"TES_DISABLE_DIAGNOSTIC_DISPLAY", "true"}};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 30);
+    EXPECT_EQ(result.error, "");
+    const std::string content = readFile(log);
+    EXPECT_EQ(content.rfind(std::string("earlier content\n") + severeLine + header, 0), 0u) << content;
+    std::remove(log.c_str());
+
+    // A log that cannot be opened changes nothing else.
+    options.environment = {{"TES_DIAGNOSTIC_LOG_FILE", "/nonexistent-relax19/log"}};
+    const ChildResult unlogged = runChild(FAULT_PROGRAM, options, 60);
+    EXPECT_EQ(unlogged.status, 30);
+    EXPECT_EQ(unlogged.error.rfind(severeLine, 0), 0u);
+}
+
+TEST(Switches, StandardErrorReopenedOnTess0) {
+    const std::string file = temporaryPath("stderr");
+    writeFile(file, "kept\n");
+    ChildOptions options;
+    options.arguments = {"severe"};
+    options.environment = {{"TESS0", file}};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    EXPECT_EQ(result.status, 30);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(readFile(file).rfind(std::string("kept\n") + severeLine, 0), 0u);
+    std::remove(file.c_str());
+
+    // One that cannot be opened leaves standard error as it was.
+    options.environment = {{"TESS0", "/nonexistent-relax19/err"}};
+    const ChildResult unmoved = runChild(FAULT_PROGRAM, options, 60);
+    EXPECT_EQ(unmoved.error.rfind(severeLine, 0), 0u);
+}
+
+TEST(Finish, SecondFinishReturnsZeroAndWritesNothing) {
+    ChildOptions options;
+    options.arguments = {"lines-then-finish-twice"};
+    options.environment = {{"TESS_BUFFERED", "1"}};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    // Block mode: the held lines come out at the first finish, after what
+    // was written straight to standard output.
+    EXPECT_EQ(result.output, "marker\n first line\r\n second line\r\n");
+    EXPECT_EQ(result.error, "second finish 0\n");
+}
+
+}  // namespace

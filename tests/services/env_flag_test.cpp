@@ -1,0 +1,35 @@
+#include "services/env_flag.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EnvFlag, TruthTable) {
+    struct Case {
+        const char* value;  // null: unset
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Y", true},   {"yes", true}, {"true", true}, {"T", true},   {"t", true},    {"y", true},
+        {"1", true},   {"007", true}, {"10", true},   {"99999999999999999999", true},
+        {nullptr, false}, {"", false}, {"0", false}, {"000", false}, {"no", false},  {"on", false},
+        {"1x", false}, {" 1", false}, {"1 ", false}, {"-1", false},  {"+1", false},  {"F", false},
+    };
+    for (const Case& c : cases) {
+        if (c.value)
+            setenv("RELAX19_TEST_SWITCH", c.value, 1);
+        else
+            unsetenv("RELAX19_TEST_SWITCH");
+        EXPECT_EQ(services::isEnvFlagSet("RELAX19_TEST_SWITCH"), c.expected) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST(EnvFlag, ReadAnewEveryTime) {
+    setenv("RELAX19_TEST_SWITCH", "yes", 1);
+    EXPECT_TRUE(services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
+    setenv("RELAX19_TEST_SWITCH", "no", 1);
+    EXPECT_FALSE(services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
+}
+
+}  // namespace

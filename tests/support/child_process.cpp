@@ -1,0 +1,220 @@
+#include "tests/support/child_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+namespace {
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void drain(int& fd, std::string& into) {
+    if (fd < 0) return;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            into.append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count == 0) {
+            close(fd);
+            fd = -1;
+        }
+        return;
+    }
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Child startChild(const std::string& program, const ChildOptions& options) {
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    int inputPipe[2] = {-1, -1};
+    if (options.output == OutputTo::pipe && pipe2(outputPipe, O_CLOEXEC) != 0) abort();
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) abort();
+    if (options.input == InputFrom::text && pipe2(inputPipe, O_CLOEXEC) != 0) abort();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (options.newSession) setsid();
+        for (const auto& name : options.unset) unsetenv(name.c_str());
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        switch (options.input) {
+            case InputFrom::text: dup2(inputPipe[0], 0); break;
+            case InputFrom::devNull: {
+                const int fd = open("/dev/null", O_RDONLY);
+                dup2(fd, 0);
+                break;
+            }
+            case InputFrom::closed: close(0); break;
+        }
+        switch (options.output) {
+            case OutputTo::pipe: dup2(outputPipe[1], 1); break;
+            case OutputTo::file: {
+                const int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(fd, 1);
+                close(fd);
+                break;
+            }
+            case OutputTo::devFull: {
+                const int fd = open("/dev/full", O_WRONLY);
+                dup2(fd, 1);
+                close(fd);
+                break;
+            }
+            case OutputTo::closed: close(1); break;
+            case OutputTo::inherit: break;
+        }
+        dup2(errorPipe[1], 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Child child;
+    child.pid = pid;
+    if (outputPipe[1] >= 0) close(outputPipe[1]);
+    close(errorPipe[1]);
+    if (inputPipe[0] >= 0) {
+        close(inputPipe[0]);
+        const std::string& text = options.inputText;
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t count = write(inputPipe[1], text.data() + written, text.size() - written);
+            if (count <= 0) break;
+            written += static_cast<std::size_t>(count);
+        }
+        if (options.keepInputOpen)
+            child.inputFd = inputPipe[1];
+        else
+            close(inputPipe[1]);
+    }
+    child.outputFd = outputPipe[0];
+    child.errorFd = errorPipe[0];
+    if (options.closeOutputReadEnd && child.outputFd >= 0) {
+        close(child.outputFd);
+        child.outputFd = -1;
+    }
+    if (child.outputFd >= 0) setNonBlocking(child.outputFd);
+    setNonBlocking(child.errorFd);
+    return child;
+}
+
+bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds) {
+    const double deadline = now() + seconds;
+    while (collected.find(text) == std::string::npos) {
+        if (now() > deadline || child.outputFd < 0) return collected.find(text) != std::string::npos;
+        pollfd entry {child.outputFd, POLLIN, 0};
+        poll(&entry, 1, 20);
+        drain(child.outputFd, collected);
+    }
+    return true;
+}
+
+ChildResult finishChild(Child& child, double seconds) {
+    ChildResult result;
+    const double deadline = now() + seconds;
+    int status = 0;
+    for (;;) {
+        drain(child.outputFd, result.output);
+        drain(child.errorFd, result.error);
+        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) break;
+        if (now() > deadline) {
+            result.timedOut = true;
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+            break;
+        }
+        pollfd entries[2] = {{child.outputFd, POLLIN, 0}, {child.errorFd, POLLIN, 0}};
+        poll(entries, 2, 10);
+    }
+    // What the pipes still hold once the child has gone.
+    for (int round = 0; round < 50 && (child.outputFd >= 0 || child.errorFd >= 0); ++round) {
+        drain(child.outputFd, result.output);
+        drain(child.errorFd, result.error);
+        if (child.outputFd >= 0 || child.errorFd >= 0) usleep(1000);
+    }
+    if (child.outputFd >= 0) close(child.outputFd);
+    if (child.errorFd >= 0) close(child.errorFd);
+    if (child.inputFd >= 0) close(child.inputFd);
+    child.outputFd = child.errorFd = child.inputFd = -1;
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds) {
+    Child child = startChild(program, options);
+    return finishChild(child, seconds);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string temporaryPath(const std::string& stem) {
+    const char* base = std::getenv("TMPDIR");
+    std::string path = std::string(base && base[0] ? base : "/tmp") + "/relax19-" + stem + "-" +
+                       std::to_string(getpid()) + "-" + std::to_string(rand());
+    return path;
+}
+
+std::vector<std::string> splitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+bool waitForFileText(const std::string& path, const std::string& text, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (readFile(path).find(text) != std::string::npos) return true;
+        usleep(5000);
+    }
+    return readFile(path).find(text) != std::string::npos;
+}
+}  // namespace testing_support

@@ -1,0 +1,63 @@
+#pragma once
+// Runs a real program as a child process for the process tests.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+enum class OutputTo { pipe, file, devFull, closed, inherit };
+enum class InputFrom { text, devNull, closed };
+
+struct ChildOptions {
+    std::vector<std::string> arguments;                          // after the program
+    std::vector<std::pair<std::string, std::string>> environment; // added or replaced
+    std::vector<std::string> unset;                               // removed
+    OutputTo output = OutputTo::pipe;
+    std::string outputFile;                                       // for OutputTo::file
+    InputFrom input = InputFrom::text;
+    std::string inputText;                                        // written, then input closed
+    bool closeOutputReadEnd = false;                              // a pipe nobody reads
+    bool newSession = true;                                       // no controlling terminal
+    bool keepInputOpen = false;                                   // input pipe stays open after the text
+};
+
+struct Child {
+    int pid = -1;
+    int outputFd = -1;  // read end of the output pipe
+    int errorFd = -1;   // read end of the error pipe
+    int inputFd = -1;   // write end of the input pipe, when kept open
+};
+
+Child startChild(const std::string& program, const ChildOptions& options);
+
+struct ChildResult {
+    bool exited = false;     // ended by exit (else by a signal, or timed out)
+    int status = -1;         // exit status
+    int signal = 0;          // ending signal
+    bool timedOut = false;
+    std::string output;
+    std::string error;
+};
+
+// Reads both pipes until the child ends or `seconds` pass (then kills it).
+ChildResult finishChild(Child& child, double seconds);
+
+// Reads what the output pipe has until `text` is seen or `seconds` pass.
+bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds);
+
+ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+std::string temporaryPath(const std::string& stem);
+
+// Splits on CR LF; the last element is what follows the last CR LF.
+std::vector<std::string> splitCrLf(const std::string& text);
+
+}  // namespace testing_support
+
+namespace testing_support {
+// Polls a file until it holds `text` or `seconds` pass.
+bool waitForFileText(const std::string& path, const std::string& text, double seconds);
+}

@@ -1,0 +1,25 @@
+#include "platform/process_times.h"
+#include "tests/support/fake_process_times.h"
+
+#include <cstddef>
+
+namespace testing_support {
+std::vector<std::uint64_t> scriptedUserMicroseconds;
+bool processTimesUnavailable = false;
+}
+
+namespace platform {
+
+bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicroseconds) {
+    static std::size_t next = 0;
+    if (testing_support::processTimesUnavailable) return false;
+    const auto& script = testing_support::scriptedUserMicroseconds;
+    userMicroseconds = next < script.size() ? script[next] : (script.empty() ? 0 : script.back());
+    ++next;
+    systemMicroseconds = 0;
+    return true;
+}
+
+std::uint64_t millisecondsSinceStart() { return 1234; }
+
+}  // namespace platform

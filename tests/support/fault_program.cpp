@@ -1,0 +1,74 @@
+// Commits one real fault, named by its first argument, under the process
+// services, as the benchmark would run into it.
+#include "benchmark/pause.h"
+#include "benchmark/report_writer.h"
+#include "services/diagnostics.h"
+#include "services/division_check.h"
+#include "services/finish.h"
+#include "services/process_services.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char* mode = "";
+const char* argument = "";
+
+__attribute__((noinline)) void nullWrite() { *static_cast<volatile int*>(nullptr) = 1; }
+__attribute__((noinline)) void trapHere() { __builtin_trap(); }
+__attribute__((noinline)) void breakHere() { __asm__ volatile("int3"); }
+__attribute__((noinline)) void privilegedHere() { __asm__ volatile("hlt"); }
+__attribute__((noinline)) int divideByZero() {
+    volatile int zero = 0;
+    volatile int one = 1;
+    return one / zero;
+}
+volatile bool keepGoing = true;
+__attribute__((noinline)) int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return keepGoing ? recurse(depth + 1) + frame[0] : 0;
+}
+
+void say(const char* text) { write(2, text, std::strlen(text)); }
+
+void run() {
+    if (!std::strcmp(mode, "null-write")) nullWrite();
+    else if (!std::strcmp(mode, "trap")) trapHere();
+    else if (!std::strcmp(mode, "int3")) breakHere();
+    else if (!std::strcmp(mode, "privileged")) privilegedHere();
+    else if (!std::strcmp(mode, "divide")) divideByZero();
+    else if (!std::strcmp(mode, "recursion")) recurse(0);
+    else if (!std::strcmp(mode, "kill-segv")) kill(getpid(), SIGSEGV);
+    else if (!std::strcmp(mode, "division-check")) {
+        services::checkDivisionFlaw();
+        say("division check passed\n");
+    } else if (!std::strcmp(mode, "severe")) {
+        const services::FormatArgument arguments[] = {services::numberArgument(-1), services::textArgument("some.file")};
+        services::issueDiagnostic(services::openFailure, arguments, 2);
+    } else if (!std::strcmp(mode, "lines-then-finish-twice")) {
+        benchmark::reportLine({benchmark::textItem("first line")});
+        benchmark::reportLine({benchmark::textItem("second line")});
+        write(1, "marker\n", 7);
+        services::finishRun();
+        const int second = services::finishRun();
+        std::fprintf(stderr, "second finish %d\n", second);
+    } else if (!std::strcmp(mode, "pause")) {
+        benchmark::pauseAtEnd(argument, std::strlen(argument));
+    } else if (!std::strcmp(mode, "lines-then-fault")) {
+        benchmark::reportLine({benchmark::textItem("before the fault")});
+        nullWrite();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) mode = argv[1];
+    if (argc > 2) argument = argv[2];
+    services::startProcessServices();
+    services::runUnderServices(run);
+}
