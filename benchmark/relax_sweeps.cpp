@@ -1,7 +1,200 @@
+// The fast sweeps. Same arithmetic as the reference, point by point: every
+// operation in double on the single-precision values, the ten terms added
+// in their order, one rounding at each store, the residual rounded once per
+// run of five. Speed comes from elsewhere:
+// - four points at a time in double vectors (compiler vector extensions:
+//   AVX2 where the build has it, narrower units or scalar code elsewhere,
+//   the same bits everywhere);
+// - the nine solution rows a row of points reads are widened to double once
+//   into a small ring, not once per use;
+// - the residual chain of the previous row is summed inside the vector loop
+//   of the current one, so the processor overlaps its latency with the work;
+// - a plane is copied back right after the next plane is computed, while it
+//   is still in the cache.
+#include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
-namespace benchmark {
+#include <cstring>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
-void relaxSweeps(const std::int32_t& iterationCount, float& gosa) { relaxSweepsReference(iterationCount, gosa); }
+namespace benchmark {
+namespace {
+
+constexpr int lanes = 4;
+using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
+using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
+
+// Rows of widened solution values with room for the last vector's reach.
+constexpr int rowLength = mimax + 2 * lanes;
+
+// Ring of widened rows: [plane k-1, k, k+1][row j mod 3].
+double widened[3][3][rowLength];
+// Squared corrections of the current and the previous row of points.
+double squares[2][rowLength];
+
+inline Doubles loadDoubles(const double* at) {
+    Doubles value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+inline Doubles loadWidened(const float* at) {
+#if defined(__AVX__)
+    // One instruction; the generic conversion below takes four with GCC 12.
+    return _mm256_cvtps_pd(_mm_loadu_ps(at));
+#else
+    Floats value;
+    std::memcpy(&value, at, sizeof value);
+    return __builtin_convertvector(value, Doubles);
+#endif
+}
+
+// Row element i holds solution(i, j, k) for i = 1 .. count; the rest is 0.
+void widenRow(double (&row)[rowLength], const float* source, int count) {
+    row[0] = 0.0;
+    for (int i = 1; i <= count; ++i) row[i] = static_cast<double>(source[i - 1]);
+    for (int i = count + 1; i < rowLength; ++i) row[i] = 0.0;
+}
+
+// Adds a row's squared corrections to the residual: runs of five, each
+// rounded once to single, then the remaining points one by one.
+struct ResidualChain {
+    const double* values = nullptr;
+    int runs = 0;
+    int singles = 0;
+    int nextRun = 0;
+
+    inline void addRun(float& gosa) {
+        const double* v = values + 5 * nextRun++;
+        double sum = gosa;
+        sum = sum + v[0];
+        sum = sum + v[1];
+        sum = sum + v[2];
+        sum = sum + v[3];
+        sum = sum + v[4];
+        gosa = static_cast<float>(sum);
+    }
+    inline void finish(float& gosa) {
+        while (nextRun < runs) addRun(gosa);
+        const double* v = values + 5 * runs;
+        for (int p = 0; p < singles; ++p) gosa = static_cast<float>(static_cast<double>(gosa) + v[p]);
+        values = nullptr;
+        runs = singles = nextRun = 0;
+    }
+};
+
+struct RowPointers {
+    const double* centre;   // (j, k)
+    const double* north;    // (j+1, k)
+    const double* south;    // (j-1, k)
+    const double* up;       // (j, k+1)
+    const double* down;     // (j, k-1)
+    const double* upNorth;  // (j+1, k+1)
+    const double* upSouth;  // (j-1, k+1)
+    const double* downNorth;
+    const double* downSouth;
+};
+
+// One row of points: i = 2 .. iLast, storing new values and squares.
+void relaxRow(const RowPointers& r, std::size_t base, int points, double omega, double* rowSquares,
+              ResidualChain& previous, float& gosa) {
+    const GridFields& f = gridFields;
+    const Doubles omegaVector = {omega, omega, omega, omega};
+    float* next = gridFields.nextSolution + base;
+    for (int first = 0; first < points; first += lanes) {
+        // Element offset of the point i = 2 + first; rows are indexed by i.
+        const std::size_t p = base + static_cast<std::size_t>(first);
+        const int i = 2 + first;
+        auto coeff = [&](CoeffComponent component) { return loadWidened(f.coeff[component] + p); };
+        const Doubles centre = loadDoubles(r.centre + i);
+        const Doubles crossIJ = ((loadDoubles(r.north + i + 1) - loadDoubles(r.south + i + 1)) -
+                                 loadDoubles(r.north + i - 1)) +
+                                loadDoubles(r.south + i - 1);
+        const Doubles crossJK = ((loadDoubles(r.upNorth + i) - loadDoubles(r.upSouth + i)) -
+                                 loadDoubles(r.downNorth + i)) +
+                                loadDoubles(r.downSouth + i);
+        const Doubles crossIK = ((loadDoubles(r.up + i + 1) - loadDoubles(r.up + i - 1)) -
+                                 loadDoubles(r.down + i + 1)) +
+                                loadDoubles(r.down + i - 1);
+        Doubles sum = coeff(coeffIPlus) * loadDoubles(r.centre + i + 1);
+        sum = sum + coeff(coeffJPlus) * loadDoubles(r.north + i);
+        sum = sum + coeff(coeffKPlus) * loadDoubles(r.up + i);
+        sum = sum + coeff(coeffIJ) * crossIJ;
+        sum = sum + coeff(coeffJK) * crossJK;
+        sum = sum + coeff(coeffIK) * crossIK;
+        sum = sum + coeff(coeffIMinus) * loadDoubles(r.centre + i - 1);
+        sum = sum + coeff(coeffJMinus) * loadDoubles(r.south + i);
+        sum = sum + coeff(coeffKMinus) * loadDoubles(r.down + i);
+        sum = sum + loadWidened(f.source + p);
+        const Doubles correction = (sum * coeff(diagInverse) - centre) * loadWidened(f.mask + p);
+        const Floats newValues = __builtin_convertvector(centre + omegaVector * correction, Floats);
+        const Doubles square = correction * correction;
+        if (first + lanes <= points) {
+            std::memcpy(next + first, &newValues, sizeof newValues);
+            std::memcpy(rowSquares + first, &square, sizeof square);
+        } else {
+            for (int lane = 0; lane < points - first; ++lane) {
+                next[first + lane] = newValues[lane];
+                rowSquares[first + lane] = square[lane];
+            }
+        }
+        // The previous row's residual, in order, while the vectors run.
+        if (previous.nextRun < previous.runs) previous.addRun(gosa);
+    }
+}
+
+void copyBackPlane(int k, int jLast, int points) {
+    for (int j = 2; j <= jLast; ++j) {
+        const std::size_t p = at(2, j, k);
+        std::memcpy(gridFields.solution + p, gridFields.nextSolution + p, sizeof(float) * points);
+    }
+}
+
+}  // namespace
+
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
+    const std::int32_t sweeps = iterationCount;
+    if (sweeps <= 0) return;
+    const int iExtent = imax;
+    const int jLast = jmax - 1;
+    const int kLast = kmax - 1;
+    const double omega = relaxFactor;
+    const int points = iExtent - 2;
+    for (std::int32_t sweep = 0; sweep < sweeps; ++sweep) {
+        float residual = 0.0f;
+        if (points > 0 && jLast >= 2 && kLast >= 2) {
+            ResidualChain previous;
+            int current = 0;
+            for (int k = 2; k <= kLast; ++k) {
+                // Rows are kept at index j mod 3 for each of the three planes.
+                auto row = [&](int plane, int j) -> double* { return widened[plane][j % 3]; };
+                auto widen = [&](int j) {
+                    for (int plane = 0; plane < 3; ++plane)
+                        widenRow(widened[plane][j % 3], gridFields.solution + at(1, j, k - 1 + plane), iExtent);
+                };
+                widen(1);
+                widen(2);
+                for (int j = 2; j <= jLast; ++j) {
+                    widen(j + 1);
+                    const RowPointers r {row(1, j), row(1, j + 1), row(1, j - 1), row(2, j), row(0, j),
+                                         row(2, j + 1), row(2, j - 1), row(0, j + 1), row(0, j - 1)};
+                    double* rowSquares = squares[current];
+                    relaxRow(r, at(2, j, k), points, omega, rowSquares, previous, residual);
+                    previous.finish(residual);
+                    previous.values = rowSquares;
+                    previous.runs = points / 5;
+                    previous.singles = points % 5;
+                    current ^= 1;
+                }
+                if (k > 2) copyBackPlane(k - 1, jLast, points);
+            }
+            previous.finish(residual);
+            copyBackPlane(kLast, jLast, points);
+        }
+        gosa = residual;
+    }
+}
 
 }  // namespace benchmark

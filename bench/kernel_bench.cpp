@@ -1,0 +1,116 @@
+// The sweeps on the real fields: the reference, the fast kernel, and a
+// streaming probe that moves the sixteen field-streams a sweep must move,
+// so the fast kernel's fraction of the memory limit is visible.
+#include "benchmark/grid_fields.h"
+#include "benchmark/relax_sweeps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace benchmark;
+
+constexpr double interiorPoints = 254.0 * 126.0 * 126.0;
+// Thirteen fields read, nextSolution written with its write-allocate,
+// solution written back.
+constexpr double bytesPerPoint = 16.0 * sizeof(float);
+
+void prepare() {
+    imax = 256;
+    jmax = 128;
+    kmax = 128;
+    relaxFactor = 0.8f;
+    initFields();
+}
+
+void setCounters(::benchmark::State& state, double sweeps) {
+    state.counters["MFLOPS"] =
+        ::benchmark::Counter(sweeps * interiorPoints * flopsPerPoint * 1e-6, ::benchmark::Counter::kIsRate);
+    state.counters["GB/s"] =
+        ::benchmark::Counter(sweeps * interiorPoints * bytesPerPoint * 1e-9, ::benchmark::Counter::kIsRate);
+}
+
+template <void (*Sweeps)(const std::int32_t&, float&)>
+void sweepBenchmark(::benchmark::State& state) {
+    prepare();
+    float gosa = 0.0f;
+    const std::int32_t one = 1;
+    double sweeps = 0;
+    for (auto _ : state) {
+        Sweeps(one, gosa);
+        ::benchmark::DoNotOptimize(gosa);
+        sweeps += 1;
+    }
+    setCounters(state, sweeps);
+}
+
+// The memory traffic of a sweep without its arithmetic: per interior
+// point, thirteen loads, a store to a field not read (with its
+// write-allocate), and a store back into one that was read.
+void streamingProbe(::benchmark::State& state) {
+    prepare();
+    GridFields& f = gridFields;
+    const float* inputs[13] = {f.coeff[0], f.coeff[1], f.coeff[2], f.coeff[3], f.coeff[4], f.coeff[5], f.coeff[6],
+                               f.coeff[7], f.coeff[8], f.coeff[9], f.solution, f.source, f.mask};
+    double sweeps = 0;
+    for (auto _ : state) {
+        for (int k = 2; k <= 127; ++k)
+            for (int j = 2; j <= 127; ++j) {
+                const std::size_t p = at(2, j, k);
+                float* next = f.nextSolution + p;
+                float* back = f.solution + p;
+                for (int i = 0; i < 254; ++i) {
+                    float sum = 0.0f;
+                    for (const float* input : inputs) sum += input[p + i];
+                    next[i] = sum;
+                    back[i] = sum * 0.0f + inputs[10][p + i];
+                }
+            }
+        ::benchmark::ClobberMemory();
+        sweeps += 1;
+    }
+    setCounters(state, sweeps);
+}
+
+BENCHMARK(sweepBenchmark<relaxSweepsReference>)->Name("reference")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(sweepBenchmark<relaxSweeps>)->Name("fast")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(streamingProbe)->Name("probe")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Prints the medians' ratios after the usual table.
+class RatioReporter : public ::benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median") {
+                const auto name = run.run_name.function_name;
+                medianMflops[name] = run.counters.at("MFLOPS");
+                medianBandwidth[name] = run.counters.at("GB/s");
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (medianMflops.count("fast") && medianMflops.count("reference"))
+            std::printf("fast / reference (median MFLOPS): %.2f\n", medianMflops["fast"] / medianMflops["reference"]);
+        if (medianBandwidth.count("fast") && medianBandwidth.count("probe"))
+            std::printf("fast / probe (median bytes per second): %.2f\n",
+                        medianBandwidth["fast"] / medianBandwidth["probe"]);
+    }
+
+private:
+    std::map<std::string, double> medianMflops;
+    std::map<std::string, double> medianBandwidth;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    ::benchmark::Shutdown();
+}
