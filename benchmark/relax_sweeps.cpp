@@ -85,22 +85,27 @@ struct ResidualChain {
     }
 };
 
-struct RowPointers {
-    const double* centre;   // (j, k)
-    const double* north;    // (j+1, k)
-    const double* south;    // (j-1, k)
-    const double* up;       // (j, k+1)
-    const double* down;     // (j, k-1)
-    const double* upNorth;  // (j+1, k+1)
-    const double* upSouth;  // (j-1, k+1)
-    const double* downNorth;
-    const double* downSouth;
-};
-
 // One row of points: i = 2 .. iLast, storing new values and squares.
-void relaxRow(const RowPointers& r, std::size_t base, int points, double omega, double* rowSquares,
-              ResidualChain& previous, float& gosa) {
+// Rows j-1, j, j+1 of each plane sit at ring slots fixed by j mod 3, so
+// with that as a constant every row is a fixed offset from the ring: no
+// pointers to keep in registers.
+template <int JSlot>
+void relaxRow(std::size_t base, int points, double omega, double* rowSquares, ResidualChain& previous,
+              float& gosa) {
     const GridFields& f = gridFields;
+    constexpr int northSlot = (JSlot + 1) % 3;
+    constexpr int southSlot = (JSlot + 2) % 3;
+    struct {
+        const double* centre = widened[1][JSlot];
+        const double* north = widened[1][northSlot];
+        const double* south = widened[1][southSlot];
+        const double* up = widened[2][JSlot];
+        const double* down = widened[0][JSlot];
+        const double* upNorth = widened[2][northSlot];
+        const double* upSouth = widened[2][southSlot];
+        const double* downNorth = widened[0][northSlot];
+        const double* downSouth = widened[0][southSlot];
+    } constexpr r;
     const Doubles omegaVector = {omega, omega, omega, omega};
     float* next = gridFields.nextSolution + base;
     for (int first = 0; first < points; first += lanes) {
@@ -169,7 +174,6 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
             int current = 0;
             for (int k = 2; k <= kLast; ++k) {
                 // Rows are kept at index j mod 3 for each of the three planes.
-                auto row = [&](int plane, int j) -> double* { return widened[plane][j % 3]; };
                 auto widen = [&](int j) {
                     for (int plane = 0; plane < 3; ++plane)
                         widenRow(widened[plane][j % 3], gridFields.solution + at(1, j, k - 1 + plane), iExtent);
@@ -178,10 +182,12 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
                 widen(2);
                 for (int j = 2; j <= jLast; ++j) {
                     widen(j + 1);
-                    const RowPointers r {row(1, j), row(1, j + 1), row(1, j - 1), row(2, j), row(0, j),
-                                         row(2, j + 1), row(2, j - 1), row(0, j + 1), row(0, j - 1)};
                     double* rowSquares = squares[current];
-                    relaxRow(r, at(2, j, k), points, omega, rowSquares, previous, residual);
+                    switch (j % 3) {
+                        case 0: relaxRow<0>(at(2, j, k), points, omega, rowSquares, previous, residual); break;
+                        case 1: relaxRow<1>(at(2, j, k), points, omega, rowSquares, previous, residual); break;
+                        default: relaxRow<2>(at(2, j, k), points, omega, rowSquares, previous, residual); break;
+                    }
                     previous.finish(residual);
                     previous.values = rowSquares;
                     previous.runs = points / 5;
