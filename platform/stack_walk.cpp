@@ -78,9 +78,42 @@ int takeFrame(void* data, std::uintptr_t pc) {
 
 // The innermost routine at the address: the first answer names the code
 // that is really there, even when it was inlined into its caller.
+// The routine's own name from a mangled C++ name such as
+// _ZN9benchmark11relaxSweepsERKiRf: the last component of a plain (nested)
+// name. Anything this cannot read is shown as it stands. No allocation, so
+// it can run in a fault handler.
+void routineName(char* target, std::size_t capacity, const char* name) {
+    if (name[0] != '_' || name[1] != 'Z') {
+        copyText(target, capacity, name);
+        return;
+    }
+    const char* c = name + 2;
+    const bool nested = *c == 'N';
+    if (nested) ++c;
+    while (*c == 'L' || *c == 'K' || *c == 'V') ++c;
+    const char* last = nullptr;
+    std::size_t lastLength = 0;
+    while (*c >= '0' && *c <= '9') {
+        std::size_t length = 0;
+        while (*c >= '0' && *c <= '9') length = length * 10 + static_cast<std::size_t>(*c++ - '0');
+        if (std::strlen(c) < length) break;
+        last = c;
+        lastLength = length;
+        c += length;
+        if (!nested) break;
+    }
+    if (!last || (nested && *c != 'E') || lastLength == 0) {
+        copyText(target, capacity, name);
+        return;
+    }
+    if (lastLength >= capacity) lastLength = capacity - 1;
+    std::memcpy(target, last, lastLength);
+    target[lastLength] = '\0';
+}
+
 int takeLine(void* data, std::uintptr_t, const char* file, int line, const char* function) {
     auto* frame = static_cast<FrameDescription*>(data);
-    if (function) copyText(frame->routine, sizeof frame->routine, function);
+    if (function) routineName(frame->routine, sizeof frame->routine, function);
     if (file) copyText(frame->source, sizeof frame->source, file);
     frame->line = line;
     return 1;
@@ -88,7 +121,7 @@ int takeLine(void* data, std::uintptr_t, const char* file, int line, const char*
 
 void takeSymbol(void* data, std::uintptr_t, const char* name, std::uintptr_t, std::uintptr_t) {
     auto* frame = static_cast<FrameDescription*>(data);
-    if (name && frame->routine[0] == '\0') copyText(frame->routine, sizeof frame->routine, name);
+    if (name && frame->routine[0] == '\0') routineName(frame->routine, sizeof frame->routine, name);
 }
 
 }  // namespace

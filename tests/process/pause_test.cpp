@@ -55,7 +55,8 @@ TEST(Pause, PromptsForOtherTexts) {
     const Case cases[] = {{"123", "Tessera Pause - 123\n"}, {"Press on", "Press on\n"}};
     for (const Case& c : cases) {
         ChildOptions options;
-        options.arguments = {"pause", c.text};
+        options.arguments.push_back("pause");
+        options.arguments.push_back(c.text);
         options.inputText = "\n";
         EXPECT_EQ(runChild(FAULT_PROGRAM, options, 30).output, c.output);
     }

@@ -101,13 +101,17 @@ TEST(ReportOutput, DeviceNamesSelectStandardStreams) {
         options.input = InputFrom::devNull;
         Child child = startChild(RELAX19_BINARY, options);
         std::string seen;
-        if (!c.toError) {
+        if (c.toError) {
+            ASSERT_TRUE(waitForError(child, seen, lineOne, 30)) << c.value;
+        } else {
             ASSERT_TRUE(waitForOutput(child, seen, lineOne, 30)) << c.value;
         }
-        usleep(300000);
         kill(child.pid, SIGINT);
         ChildResult result = finishChild(child, 30);
-        result.output = seen + result.output;
+        if (c.toError)
+            result.error = seen + result.error;
+        else
+            result.output = seen + result.output;
         const std::string& report = c.toError ? result.error : result.output;
         EXPECT_EQ(report.rfind(lineOne, 0), 0u) << c.value << ": " << report;
     }

@@ -120,15 +120,25 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     return child;
 }
 
-bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds) {
+namespace {
+bool waitForText(int& fd, std::string& collected, const std::string& text, double seconds) {
     const double deadline = now() + seconds;
     while (collected.find(text) == std::string::npos) {
-        if (now() > deadline || child.outputFd < 0) return collected.find(text) != std::string::npos;
-        pollfd entry {child.outputFd, POLLIN, 0};
+        if (now() > deadline || fd < 0) return collected.find(text) != std::string::npos;
+        pollfd entry {fd, POLLIN, 0};
         poll(&entry, 1, 20);
-        drain(child.outputFd, collected);
+        drain(fd, collected);
     }
     return true;
+}
+}  // namespace
+
+bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds) {
+    return waitForText(child.outputFd, collected, text, seconds);
+}
+
+bool waitForError(Child& child, std::string& collected, const std::string& text, double seconds) {
+    return waitForText(child.errorFd, collected, text, seconds);
 }
 
 ChildResult finishChild(Child& child, double seconds) {

@@ -43,8 +43,10 @@ struct ChildResult {
 // Reads both pipes until the child ends or `seconds` pass (then kills it).
 ChildResult finishChild(Child& child, double seconds);
 
-// Reads what the output pipe has until `text` is seen or `seconds` pass.
+// Reads what the output (or error) pipe has until `text` is seen or
+// `seconds` pass.
 bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds);
+bool waitForError(Child& child, std::string& collected, const std::string& text, double seconds);
 
 ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
 

@@ -34,6 +34,9 @@ void fillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed
     kmax = kExtent;
     relaxFactor = 0.8f;
     initFields();
+    // initFields leaves nextSolution alone; a fixture starts it from zero
+    // whatever an earlier test left there.
+    std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
     Draw draw {seed * 2654435761ull + 1};
     GridFields& f = gridFields;
     for (int k = 1; k <= kmax; ++k)
