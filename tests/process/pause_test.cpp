@@ -1,6 +1,10 @@
 // The end-of-run pause with real input, in a small program under the services.
 #include "tests/support/child_process.h"
 
+// GCC 12 warns falsely about std::string assignment here (its bug 105651).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include <csignal>
 #include <gtest/gtest.h>
 
