@@ -68,10 +68,16 @@ void openNamedFile(const char* value) {
 }
 
 void writeOut(const char* bytes, std::size_t count) {
-    int error = platform::writeAll(reportConnection.handle, bytes, count);
-    if (error == 0 && reportConnection.isDiskFile) error = platform::cutAtWritePosition(reportConnection.handle);
-    if (error != 0)
+    const int fd = reportConnection.handle;
+    const off_t start = reportConnection.isDiskFile ? lseek(fd, 0, SEEK_CUR) : -1;
+    int error = platform::writeAll(fd, bytes, count);
+    if (error == 0 && reportConnection.isDiskFile) error = platform::cutAtWritePosition(fd);
+    if (error != 0) {
+        // A file that took part of the line (a size limit, a full disk) is
+        // cut back to where the line began: it ends with the last whole line.
+        if (start >= 0 && ftruncate(fd, start) == 0) lseek(fd, start, SEEK_SET);
         services::reportOutputFailure(error, reportConnection.unit, reportConnection.fileName);
+    }
 }
 
 }  // namespace

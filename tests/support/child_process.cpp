@@ -9,6 +9,8 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@ void drain(int& fd, std::string& into) {
             into.append(buffer, static_cast<std::size_t>(count));
             continue;
         }
-        if (count == 0) {
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
             close(fd);
             fd = -1;
         }
@@ -47,10 +49,28 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     if (options.output == OutputTo::pipe && pipe2(outputPipe, O_CLOEXEC) != 0) abort();
     if (pipe2(errorPipe, O_CLOEXEC) != 0) abort();
     if (options.input == InputFrom::text && pipe2(inputPipe, O_CLOEXEC) != 0) abort();
+    if (options.output == OutputTo::pipe && options.pipeSize > 0) fcntl(outputPipe[1], F_SETPIPE_SZ, options.pipeSize);
+    int terminal = -1;
+    std::string terminalName;
+    if (options.output == OutputTo::closedWithTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) abort();
+        terminalName = ptsname(terminal);
+        // Raw, so the terminal hands the bytes on as they were written.
+        termios settings {};
+        tcgetattr(terminal, &settings);
+        cfmakeraw(&settings);
+        tcsetattr(terminal, TCSANOW, &settings);
+    }
 
     const pid_t pid = fork();
     if (pid == 0) {
-        if (options.newSession) setsid();
+        if (options.newSession || terminal >= 0) setsid();
+        for (const int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
+        if (options.fileSizeLimit >= 0) {
+            const rlimit limit {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         for (const auto& name : options.unset) unsetenv(name.c_str());
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
@@ -81,9 +101,23 @@ Child startChild(const std::string& program, const ChildOptions& options) {
                 break;
             }
             case OutputTo::closed: close(1); break;
+            case OutputTo::closedWithTerminal: {
+                // The first terminal a session leader opens becomes its own.
+                // Kept open on a spare descriptor, so the terminal is not hung up.
+                const int fd = open(terminalName.c_str(), O_RDWR);
+                if (fd >= 0 && fd != 9) {
+                    dup2(fd, 9);
+                    close(fd);
+                }
+                close(1);
+                break;
+            }
             case OutputTo::inherit: break;
         }
         dup2(errorPipe[1], 2);
+        if (options.runAsUser >= 0 && geteuid() == 0) {
+            if (setgid(static_cast<gid_t>(options.runAsUser)) != 0 || setuid(static_cast<uid_t>(options.runAsUser)) != 0) _exit(126);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -109,7 +143,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         else
             close(inputPipe[1]);
     }
-    child.outputFd = outputPipe[0];
+    child.outputFd = terminal >= 0 ? terminal : outputPipe[0];
     child.errorFd = errorPipe[0];
     if (options.closeOutputReadEnd && child.outputFd >= 0) {
         close(child.outputFd);

@@ -6,7 +6,7 @@
 
 namespace testing_support {
 
-enum class OutputTo { pipe, file, devFull, closed, inherit };
+enum class OutputTo { pipe, file, devFull, closed, closedWithTerminal, inherit };
 enum class InputFrom { text, devNull, closed };
 
 struct ChildOptions {
@@ -20,6 +20,10 @@ struct ChildOptions {
     bool closeOutputReadEnd = false;                              // a pipe nobody reads
     bool newSession = true;                                       // no controlling terminal
     bool keepInputOpen = false;                                   // input pipe stays open after the text
+    std::vector<int> ignoredSignals;                              // ignored when the program starts
+    long fileSizeLimit = -1;                                      // RLIMIT_FSIZE in bytes; -1: none
+    int runAsUser = -1;                                           // uid to drop to (as root); -1: unchanged
+    int pipeSize = 0;                                             // F_SETPIPE_SZ of the output pipe; 0: default
 };
 
 struct Child {
@@ -27,6 +31,7 @@ struct Child {
     int outputFd = -1;  // read end of the output pipe
     int errorFd = -1;   // read end of the error pipe
     int inputFd = -1;   // write end of the input pipe, when kept open
+    // OutputTo::closedWithTerminal: outputFd reads the terminal's master side.
 };
 
 Child startChild(const std::string& program, const ChildOptions& options);

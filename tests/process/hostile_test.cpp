@@ -1,0 +1,189 @@
+// Bad input and hostile surroundings, one row each: the benchmark must end
+// with a clear diagnostic and the right status, lose nothing it wrote, and
+// never hang.
+#include "tests/support/child_process.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace testing_support;
+
+const std::string lineOne = "  mimax=         257  mjmax=         129  mkmax=         129\r\n";
+const std::string firstNine =
+    "  mimax=         257  mjmax=         129  mkmax=         129\r\n"
+    "  imax=         256  jmax=         128  kmax=         128\r\n"
+    "  Start rehearsal measurement process.\r\n"
+    "  Measure the performance in 3 times.\r\n";
+const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
+const std::string controlC = "vexlog: error (200): program aborting due to control-C event\r\n";
+
+struct Row {
+    const char* label;
+    const char* program;
+    std::function<void(ChildOptions&)> setUp;
+    // Runs while the child lives; the default waits for the child to end.
+    std::function<void(Child&, std::string& output)> during;
+    int status;               // expected exit status
+    std::string errorStart;   // standard error begins with this
+    std::function<void(const std::string& output)> checkOutput;
+};
+
+// Waits for the announcement of the measured run, then interrupts.
+void interruptAfterNineLines(Child& child, std::string& output) {
+    ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 60));
+    kill(child.pid, SIGINT);
+}
+
+// A copy of the benchmark that any user may run, whatever the permissions
+// of the build tree.
+std::string programForEveryone() {
+    const std::string folder = temporaryPath("bin");
+    mkdir(folder.c_str(), 0755);
+    const std::string copy = folder + "/relax19";
+    writeFile(copy, readFile(RELAX19_BINARY));
+    chmod(copy.c_str(), 0755);
+    return copy;
+}
+
+std::string scratchDirectory(const char* stem, mode_t mode) {
+    const std::string path = temporaryPath(stem);
+    mkdir(path.c_str(), 0755);
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+TEST(HostileSurroundings, EveryRowEndsCleanly) {
+    const std::string readOnlyDirectory = scratchDirectory("readonly", 0555);
+    const std::string directory = scratchDirectory("dir", 0755);
+    const std::string limitedFile = temporaryPath("limited");
+    const std::string missing = "/nonexistent-relax19/dir/report.txt";
+    const std::string everyonesCopy = programForEveryone();
+    const std::string conout = "vexlog: severe (38): error during write, unit -1, file CONOUT$\r\n";
+
+    const Row rows[] = {
+        {"stdout on /dev/full", RELAX19_BINARY, [](ChildOptions& o) { o.output = OutputTo::devFull; }, nullptr, 38,
+         "vexlog: No space left on device\r\n" + conout, nullptr},
+        {"stdout a closed pipe", RELAX19_BINARY, [](ChildOptions& o) { o.closeOutputReadEnd = true; }, nullptr, 38,
+         "vexlog: Broken pipe\r\n" + conout, nullptr},
+        {"stdout closed, no terminal", RELAX19_BINARY, [](ChildOptions& o) { o.output = OutputTo::closed; }, nullptr,
+         30, "vexlog: severe (30): open failure, unit -1, file CONOUT$\r\n", nullptr},
+        {"stdout closed, a terminal: the report goes there", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.output = OutputTo::closedWithTerminal;
+             o.input = InputFrom::devNull;
+         },
+         interruptAfterNineLines, 0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(firstNine, 0), 0u); }},
+        {"TES_PRINT on /dev/full", RELAX19_BINARY, [](ChildOptions& o) { o.environment = {{"TES_PRINT", "/dev/full"}}; },
+         nullptr, 38,
+         "vexlog: No space left on device\r\nvexlog: severe (38): error during write, unit -1, file /dev/full\r\n",
+         nullptr},
+        {"TES_PRINT a directory", RELAX19_BINARY, [&](ChildOptions& o) { o.environment = {{"TES_PRINT", directory}}; },
+         nullptr, 30, "vexlog: severe (30): open failure, unit -1, file " + directory + "\r\n", nullptr},
+        {"TES_PRINT in a missing directory", RELAX19_BINARY,
+         [&](ChildOptions& o) { o.environment = {{"TES_PRINT", missing}}; }, nullptr, 29,
+         "vexlog: severe (29): file not found, unit -1, file " + missing + "\r\n", nullptr},
+        {"TES_PRINT longer than a path may be", RELAX19_BINARY,
+         [](ChildOptions& o) { o.environment = {{"TES_PRINT", "/tmp/" + std::string(5000, 'n')}}; }, nullptr, 30,
+         "vexlog: severe (30): open failure, unit -1, file /tmp/nnnn", nullptr},
+        {"TES_PRINT in a directory without write permission, as an unprivileged user", everyonesCopy.c_str(),
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", readOnlyDirectory + "/report.txt"}};
+             o.runAsUser = 65534;
+         },
+         nullptr, 9,
+         "vexlog: severe (9): permission to access file denied, unit -1, file " + readOnlyDirectory + "/report.txt\r\n",
+         nullptr},
+        {"diagnostic log and TESS0 that cannot be opened", RELAX19_BINARY,
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", missing},
+                              {"TES_DIAGNOSTIC_LOG_FILE", "/nonexistent-relax19/log"},
+                              {"TESS0", "/nonexistent-relax19/stderr"}};
+         },
+         nullptr, 29, "vexlog: severe (29): file not found", nullptr},
+        {"report file reaches the file-size limit", RELAX19_BINARY,
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", limitedFile}};
+             o.fileSizeLimit = 150;
+         },
+         nullptr, 38, "vexlog: File too large\r\nvexlog: severe (38): error during write, unit -1, file " + limitedFile,
+         [&](const std::string&) {
+             // The lines that fitted stay, whole.
+             EXPECT_EQ(readFile(limitedFile),
+                       "  mimax=         257  mjmax=         129  mkmax=         129\r\n"
+                       "  imax=         256  jmax=         128  kmax=         128\r\n");
+         }},
+        {"SIGHUP ignored at start (nohup) stays ignored", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.ignoredSignals = {SIGHUP};
+             o.input = InputFrom::devNull;
+         },
+         [](Child& child, std::string& output) {
+             ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 60));
+             kill(child.pid, SIGHUP);
+             usleep(500000);
+             EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run survives the closed terminal";
+             kill(child.pid, SIGINT);
+         },
+         0, controlC, nullptr},
+        {"stopped and continued while writing to a slow reader", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.pipeSize = 4096;
+         },
+         [](Child& child, std::string& output) {
+             for (int round = 0; round < 40 && output.find("Wait for a while.\r\n") == std::string::npos; ++round) {
+                 kill(child.pid, SIGSTOP);
+                 usleep(2000);
+                 kill(child.pid, SIGCONT);
+                 waitForOutput(child, output, "\n", 0.02);
+             }
+             interruptAfterNineLines(child, output);
+         },
+         0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(firstNine, 0), 0u) << out; }},
+        {"pause with standard input closed", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"pause"};
+             o.input = InputFrom::closed;
+         },
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, prompt); }},
+        {"pause with standard input at its end", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"pause"};
+             o.input = InputFrom::devNull;
+         },
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, prompt); }},
+        {"pause given several lines in one read", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"pause"};
+             o.inputText = "echo first\n\necho second\n";
+         },
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, prompt + "first\nsecond\n" + prompt); }},
+    };
+    for (const Row& row : rows) {
+        ChildOptions options;
+        row.setUp(options);
+        Child child = startChild(row.program, options);
+        std::string output;
+        if (row.during) row.during(child, output);
+        ChildResult result = finishChild(child, 60);
+        result.output = output + result.output;
+        ASSERT_FALSE(result.timedOut) << row.label;
+        ASSERT_TRUE(result.exited) << row.label << ": ended by signal " << result.signal;
+        EXPECT_EQ(result.status, row.status) << row.label << "\n" << result.error.substr(0, 400);
+        EXPECT_EQ(result.error.rfind(row.errorStart, 0), 0u) << row.label << ":\n" << result.error.substr(0, 400);
+        if (row.checkOutput) row.checkOutput(result.output);
+    }
+    std::remove(everyonesCopy.c_str());
+    rmdir(everyonesCopy.substr(0, everyonesCopy.rfind('/')).c_str());
+    rmdir(readOnlyDirectory.c_str());
+    rmdir(directory.c_str());
+    std::remove(limitedFile.c_str());
+}
+
+}  // namespace

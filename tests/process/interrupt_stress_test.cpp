@@ -1,0 +1,123 @@
+// Interrupts at random moments from start-up to the measured run, many
+// times, in line and block mode, to a pipe and to a file.
+#include "tests/support/child_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace testing_support;
+
+struct Outcome {
+    bool ok = true;
+    std::string failure;
+    std::string kind;  // for the tally
+};
+
+// The report lines that can come before the measured run ends, as patterns.
+const std::vector<std::regex>& expectedLines() {
+    static const std::string real = "(  [0-9]\\.[0-9]{7}E[-+][0-9]{2}|[ 0-9]{3}[0-9.]{8}    | Infinity      )";
+    static const std::vector<std::regex> lines = {
+        std::regex("  mimax=         257  mjmax=         129  mkmax=         129"),
+        std::regex("  imax=         256  jmax=         128  kmax=         128"),
+        std::regex("  Start rehearsal measurement process\\."),
+        std::regex("  Measure the performance in 3 times\\."),
+        std::regex("   MFLOPS:" + real + "   time\\(s\\):" + real + "  1\\.6839170E-03"),
+        std::regex(" Now, start the actual measurement process\\."),
+        std::regex(" The loop will be excuted in[-0-9 ]{11}[0-9]  times\\."),
+        std::regex(" This will take about one minute\\."),
+        std::regex(" Wait for a while\\."),
+    };
+    return lines;
+}
+
+Outcome runOnce(int signalNumber, bool blockMode, bool toFile, int delayMicroseconds) {
+    static const std::map<int, std::pair<int, const char*>> events = {
+        {SIGINT, {0, "control-C"}}, {SIGQUIT, {1, "control-BREAK"}}, {SIGHUP, {2, "window-CLOSE"}}};
+    Outcome outcome;
+    ChildOptions options;
+    options.input = InputFrom::devNull;
+    const std::string file = temporaryPath("stress");
+    if (toFile) options.environment.push_back({"TES_PRINT", file});
+    if (blockMode) options.environment.push_back({"TESS_BUFFERED", "1"});
+    Child child = startChild(RELAX19_BINARY, options);
+    usleep(static_cast<useconds_t>(delayMicroseconds));
+    kill(child.pid, signalNumber);
+    ChildResult result = finishChild(child, 20);
+    std::string report = toFile ? readFile(file) : result.output;
+    std::remove(file.c_str());
+    auto fail = [&](const std::string& why) {
+        outcome.ok = false;
+        outcome.failure = why + " (signal " + std::to_string(signalNumber) + ", delay " +
+                          std::to_string(delayMicroseconds) + " us, " + (blockMode ? "block" : "line") + ", " +
+                          (toFile ? "file" : "pipe") + ")\nstderr: " + result.error + "\nreport: " + report;
+    };
+    if (result.timedOut) {
+        fail("did not end within seconds");
+        return outcome;
+    }
+    const auto& [status, name] = events.at(signalNumber);
+    if (result.exited) {
+        outcome.kind = "status " + std::to_string(result.status);
+        if (result.status != status) fail("wrong status");
+        if (result.error != std::string("vexlog: error (200): program aborting due to ") + name + " event\r\n")
+            fail("wrong diagnostic");
+    } else {
+        // Before the handler exists the signal takes its default course.
+        outcome.kind = "signal " + std::to_string(result.signal);
+        if (result.signal != signalNumber) fail("ended by another signal");
+        if (!report.empty()) fail("wrote before the handler existed");
+    }
+    const auto lines = splitCrLf(report);
+    if (!lines.back().empty()) fail("a torn line");
+    if (lines.size() - 1 > expectedLines().size()) fail("too many lines");
+    for (std::size_t index = 0; index + 1 < lines.size() && index < expectedLines().size(); ++index)
+        if (!std::regex_match(lines[index], expectedLines()[index])) fail("line " + std::to_string(index + 1) + " wrong");
+    outcome.kind += ", " + std::to_string(lines.size() - 1) + " lines";
+    return outcome;
+}
+
+TEST(InterruptStress, RandomInterruptsNeverTearLoseOrRepeatLines) {
+    constexpr int runsPerMode = 60;  // four modes: 240 runs
+    constexpr int parallel = 6;
+    std::mt19937 random(12345);
+    struct Plan {
+        int signalNumber;
+        bool blockMode;
+        bool toFile;
+        int delay;
+    };
+    std::vector<Plan> plans;
+    const int signalsToSend[] = {SIGINT, SIGQUIT, SIGHUP};
+    for (int mode = 0; mode < 4; ++mode)
+        for (int run = 0; run < runsPerMode; ++run)
+            plans.push_back({signalsToSend[random() % 3], (mode & 1) != 0, (mode & 2) != 0,
+                             static_cast<int>(random() % 700000)});
+    std::vector<Outcome> outcomes(plans.size());
+    for (std::size_t first = 0; first < plans.size(); first += parallel) {
+        std::vector<std::thread> workers;
+        for (std::size_t index = first; index < first + parallel && index < plans.size(); ++index)
+            workers.emplace_back([&, index] {
+                const Plan& p = plans[index];
+                outcomes[index] = runOnce(p.signalNumber, p.blockMode, p.toFile, p.delay);
+            });
+        for (auto& worker : workers) worker.join();
+    }
+    std::map<std::string, int> tally;
+    for (const Outcome& outcome : outcomes) {
+        EXPECT_TRUE(outcome.ok) << outcome.failure;
+        ++tally[outcome.kind];
+    }
+    std::printf("%zu runs:\n", outcomes.size());
+    for (const auto& [kind, count] : tally) std::printf("  %4d  %s\n", count, kind.c_str());
+}
+
+}  // namespace
