@@ -32,17 +32,6 @@ TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
         << result.error;
 }
 
-TEST(ReportOutput, ClosedPipeFailsWithStatus38AndThePipeError) {
-    ChildOptions options;
-    options.closeOutputReadEnd = true;
-    const ChildResult result = runChild(RELAX19_BINARY, options, 60);
-    ASSERT_TRUE(result.exited) << "signal " << result.signal;
-    EXPECT_EQ(result.status, 38);
-    EXPECT_NE(result.error.find("vexlog: Broken pipe\r\nvexlog: severe (38): error during write, unit -1, file CONOUT$"),
-              std::string::npos)
-        << result.error;
-}
-
 TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
     const std::string path = temporaryPath("report");
     writeFile(path, std::string(5000, '#') + "\r\nold content that must go\r\n");
@@ -64,30 +53,8 @@ TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
     std::remove(path.c_str());
 }
 
-TEST(ReportOutput, OpenFailuresOfTheReportFile) {
-    struct Case {
-        std::string name;
-        int status;
-        const char* message;
-    };
-    const std::string directory = temporaryPath("dir");
-    mkdir(directory.c_str(), 0755);
-    const Case cases[] = {
-        {"/nonexistent-relax19/dir/report.txt", 29, "vexlog: severe (29): file not found, unit -1, file "},
-        {directory, 30, "vexlog: severe (30): open failure, unit -1, file "},
-        {std::string(5000, 'n'), 30, "vexlog: severe (30): open failure, unit -1, file "},
-    };
-    for (const Case& c : cases) {
-        ChildOptions options;
-        options.environment = {{"TES_PRINT", c.name}};
-        const ChildResult result = runChild(RELAX19_BINARY, options, 60);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, c.status) << c.name.substr(0, 80);
-        EXPECT_EQ(result.error.rfind(c.message, 0), 0u) << result.error.substr(0, 300);
-        EXPECT_EQ(result.output, "");
-    }
-    rmdir(directory.c_str());
-}
+// Refused writes and opens of the report file are rows of the table in
+// hostile_test.cpp.
 
 TEST(ReportOutput, DeviceNamesSelectStandardStreams) {
     struct Case {
