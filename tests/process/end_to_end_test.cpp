@@ -37,7 +37,7 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     };
     for (int line = 0; line < 13; ++line)
         EXPECT_TRUE(std::regex_match(lines[line], std::regex(patterns[line]))) << "line " << line + 1 << ": " << lines[line];
-    EXPECT_EQ(lines[6].substr(28, 12), lines[9].substr(19, 12));
+    EXPECT_EQ(lines[6].substr(28, 12), lines[9].substr(20, 12));
     const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
     EXPECT_EQ(lines[13], prompt + "command at the pause\n" + prompt);
 }
