@@ -147,6 +147,8 @@ void initStackWalk() {
 
 bool stackWalkAvailable() { return state != nullptr; }
 
+bool isInLoadedModule(std::uintptr_t address) { return moduleOf(address) != nullptr; }
+
 __attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, int skip) {
     if (!state) return 0;
     Capture capture {pcs, capacity, 0};

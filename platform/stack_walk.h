@@ -25,6 +25,10 @@ int captureFrames(std::uintptr_t* pcs, int capacity, int skip);
 
 void describeFrame(std::uintptr_t pc, FrameDescription& frame);
 
+// Whether the address lies in a module loaded at start-up, so the bytes
+// there can be read. Signal-safe.
+bool isInLoadedModule(std::uintptr_t address);
+
 // The last path component of `path`.
 const char* fileNamePart(const char* path);
 

@@ -1,6 +1,7 @@
 #include "services/exception_report.h"
 
 #include "platform/signals.h"
+#include "platform/stack_walk.h"
 #include "services/diagnostics.h"
 #include "services/env_flag.h"
 #include "services/finish.h"
@@ -71,7 +72,10 @@ void reportException(int signalNumber, siginfo_t* information, void* machineCont
     const auto address = information ? reinterpret_cast<std::uintptr_t>(information->si_addr) : 0;
     const bool fromKernel = signalCode > 0;
     const std::uintptr_t pc = machineContext ? platform::contextProgramCounter(machineContext) : 0;
-    const auto* instruction = (fromKernel && pc) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
+    // Only code of a loaded module is read: a jump to a wild address must
+    // not fault again inside the report.
+    const auto* instruction =
+        (fromKernel && platform::isInLoadedModule(pc)) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
     const DiagnosticCode code =
         classifyFault(signalNumber, signalCode, address, fromKernel && platform::isInStackGuard(address), instruction);
 
