@@ -5,12 +5,12 @@
 // - four points at a time in double vectors (compiler vector extensions:
 //   AVX2 where the build has it, narrower units or scalar code elsewhere,
 //   the same bits everywhere);
-// - the nine solution rows a row of points reads are widened to double once
-//   into a small ring, not once per use;
+// - each solution element is widened to double once per sweep, into a ring
+//   of three planes, not once per use;
 // - the residual chain of the previous row is summed inside the vector loop
 //   of the current one, so the processor overlaps its latency with the work;
 // - a plane is copied back right after the next plane is computed, while it
-//   is still in the cache.
+//   is still in the cache; until then the ring still holds its old values.
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
@@ -29,8 +29,15 @@ using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 // Rows of widened solution values with room for the last vector's reach.
 constexpr int rowLength = mimax + 2 * lanes;
 
-// Ring of widened rows: [plane k-1, k, k+1][row j mod 3].
-double widened[3][3][rowLength];
+// Ring of widened planes: plane k at slot k mod 3, row j at index j.
+constexpr int ringRows = mjmax + 1;
+constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * rowLength;
+double widened[3 * planeStride];
+
+double* widenedRow(int j, int k) {
+    return widened + (k % 3) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
+}
+
 // Squared corrections of the current and the previous row of points.
 double squares[2][rowLength];
 
@@ -52,7 +59,7 @@ inline Doubles loadWidened(const float* at) {
 }
 
 // Row element i holds solution(i, j, k) for i = 1 .. count; the rest is 0.
-void widenRow(double (&row)[rowLength], const float* source, int count) {
+void widenRow(double* row, const float* source, int count) {
     row[0] = 0.0;
     for (int i = 1; i <= count; ++i) row[i] = static_cast<double>(source[i - 1]);
     for (int i = count + 1; i < rowLength; ++i) row[i] = 0.0;
@@ -86,26 +93,33 @@ struct ResidualChain {
 };
 
 // One row of points: i = 2 .. iLast, storing new values and squares.
-// Rows j-1, j, j+1 of each plane sit at ring slots fixed by j mod 3, so
-// with that as a constant every row is a fixed offset from the ring: no
-// pointers to keep in registers.
-template <int JSlot>
-void relaxRow(std::size_t base, int points, double omega, double* rowSquares, ResidualChain& previous,
-              float& gosa) {
+// The eight neighbouring rows lie at fixed offsets from the centre row once
+// the ring slot of plane k is a constant: one pointer for all nine.
+template <int KSlot>
+void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* rowSquares,
+              ResidualChain& previous, float& gosa) {
     const GridFields& f = gridFields;
-    constexpr int northSlot = (JSlot + 1) % 3;
-    constexpr int southSlot = (JSlot + 2) % 3;
-    struct {
-        const double* centre = widened[1][JSlot];
-        const double* north = widened[1][northSlot];
-        const double* south = widened[1][southSlot];
-        const double* up = widened[2][JSlot];
-        const double* down = widened[0][JSlot];
-        const double* upNorth = widened[2][northSlot];
-        const double* upSouth = widened[2][southSlot];
-        const double* downNorth = widened[0][northSlot];
-        const double* downSouth = widened[0][southSlot];
-    } constexpr r;
+    constexpr std::ptrdiff_t upOffset = ((KSlot + 1) % 3 - KSlot) * planeStride;
+    constexpr std::ptrdiff_t downOffset = ((KSlot + 2) % 3 - KSlot) * planeStride;
+    const struct {
+        const double* centre;
+        const double* north;
+        const double* south;
+        const double* up;
+        const double* down;
+        const double* upNorth;
+        const double* upSouth;
+        const double* downNorth;
+        const double* downSouth;
+    } r {centreRow,
+         centreRow + rowLength,
+         centreRow - rowLength,
+         centreRow + upOffset,
+         centreRow + downOffset,
+         centreRow + upOffset + rowLength,
+         centreRow + upOffset - rowLength,
+         centreRow + downOffset + rowLength,
+         centreRow + downOffset - rowLength};
     const Doubles omegaVector = {omega, omega, omega, omega};
     float* next = gridFields.nextSolution + base;
     for (int first = 0; first < points; first += lanes) {
@@ -172,21 +186,26 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
         if (points > 0 && jLast >= 2 && kLast >= 2) {
             ResidualChain previous;
             int current = 0;
+            auto widen = [&](int j, int k) {
+                widenRow(widenedRow(j, k), gridFields.solution + at(1, j, k), iExtent);
+            };
+            for (int j = 1; j <= jLast + 1; ++j) {
+                widen(j, 1);
+                widen(j, 2);
+            }
             for (int k = 2; k <= kLast; ++k) {
-                // Rows are kept at index j mod 3 for each of the three planes.
-                auto widen = [&](int j) {
-                    for (int plane = 0; plane < 3; ++plane)
-                        widenRow(widened[plane][j % 3], gridFields.solution + at(1, j, k - 1 + plane), iExtent);
-                };
-                widen(1);
-                widen(2);
+                // Plane k + 1 is widened a row ahead of the row of points.
+                widen(1, k + 1);
+                widen(2, k + 1);
                 for (int j = 2; j <= jLast; ++j) {
-                    widen(j + 1);
+                    widen(j + 1, k + 1);
                     double* rowSquares = squares[current];
-                    switch (j % 3) {
-                        case 0: relaxRow<0>(at(2, j, k), points, omega, rowSquares, previous, residual); break;
-                        case 1: relaxRow<1>(at(2, j, k), points, omega, rowSquares, previous, residual); break;
-                        default: relaxRow<2>(at(2, j, k), points, omega, rowSquares, previous, residual); break;
+                    const std::size_t p = at(2, j, k);
+                    const double* centreRow = widenedRow(j, k);
+                    switch (k % 3) {
+                        case 0: relaxRow<0>(p, points, omega, centreRow, rowSquares, previous, residual); break;
+                        case 1: relaxRow<1>(p, points, omega, centreRow, rowSquares, previous, residual); break;
+                        default: relaxRow<2>(p, points, omega, centreRow, rowSquares, previous, residual); break;
                     }
                     previous.finish(residual);
                     previous.values = rowSquares;
