@@ -261,4 +261,38 @@ bool waitForFileText(const std::string& path, const std::string& text, double se
     }
     return readFile(path).find(text) != std::string::npos;
 }
+
+namespace {
+
+// User plus system time from /proc/<pid>/stat, fields 14 and 15, counted
+// after the parenthesised command name; -1 once the process is gone.
+double cpuSecondsOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return -1.0;
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(nameEnd + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) user = std::stoull(field);
+        if (number == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+bool waitForCpuSeconds(const Child& child, double cpuSeconds, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const double used = cpuSecondsOf(child.pid);
+        if (used < 0.0) return false;
+        if (used >= cpuSeconds) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
 }  // namespace testing_support

@@ -62,9 +62,12 @@ std::string temporaryPath(const std::string& stem);
 // Splits on CR LF; the last element is what follows the last CR LF.
 std::vector<std::string> splitCrLf(const std::string& text);
 
-}  // namespace testing_support
-
-namespace testing_support {
 // Polls a file until it holds `text` or `seconds` pass.
 bool waitForFileText(const std::string& path, const std::string& text, double seconds);
-}
+
+// Waits until the running child has used `cpuSeconds` of processor time, or
+// `seconds` pass. A point in a run that nothing written shows, reached
+// however loaded the machine is.
+bool waitForCpuSeconds(const Child& child, double cpuSeconds, double seconds);
+
+}  // namespace testing_support
