@@ -7,10 +7,13 @@
 //   the same bits everywhere);
 // - each solution element is widened to double once per sweep, into a ring
 //   of three planes, not once per use;
+// - sweeps go in waves of a few: each follows the one before it a plane
+//   behind, reading that one's new values from a ring of its own, so the
+//   coefficients of a plane come from memory once for the whole wave;
 // - the residual chain of the previous row is summed inside the vector loop
 //   of the current one, so the processor overlaps its latency with the work;
 // - a plane is copied back right after the next plane is computed, while it
-//   is still in the cache; until then the ring still holds its old values.
+//   is still in the cache; until then the rings hold what is still needed.
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
@@ -29,17 +32,20 @@ using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 // Rows of widened solution values with room for the last vector's reach.
 constexpr int rowLength = mimax + 2 * lanes;
 
-// Ring of widened planes: plane k at slot k mod 3, row j at index j.
+// Sweeps done together as one wave. A wave holds about waveLength planes
+// of every field in the cache (some 2 MB each) between one sweep's use and
+// the next one's: four fit the last-level caches of common processors, and
+// more gained little here.
+constexpr int waveLength = 4;
+
+// Rings of widened planes: plane k at slot k mod 3, row j at index j.
 constexpr int ringRows = mjmax + 1;
 constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * rowLength;
-double widened[3 * planeStride];
+double rings[waveLength][3 * planeStride];
 
-double* widenedRow(int j, int k) {
-    return widened + (k % 3) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
+double* ringRow(double* ring, int j, int k) {
+    return ring + (k % 3) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
 }
-
-// Squared corrections of the current and the previous row of points.
-double squares[2][rowLength];
 
 inline Doubles loadDoubles(const double* at) {
     Doubles value;
@@ -92,12 +98,13 @@ struct ResidualChain {
     }
 };
 
-// One row of points: i = 2 .. iLast, storing new values and squares.
+// One row of points: i = 2 .. iLast, storing new values and squares, and
+// with Widens the new values widened into `widenedOut` at index i as well.
 // The eight neighbouring rows lie at fixed offsets from the centre row once
 // the ring slot of plane k is a constant: one pointer for all nine.
-template <int KSlot>
-void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* rowSquares,
-              ResidualChain& previous, float& gosa) {
+template <int KSlot, bool Widens>
+void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* widenedOut,
+              double* rowSquares, ResidualChain& previous, float& gosa) {
     const GridFields& f = gridFields;
     constexpr std::ptrdiff_t upOffset = ((KSlot + 1) % 3 - KSlot) * planeStride;
     constexpr std::ptrdiff_t downOffset = ((KSlot + 2) % 3 - KSlot) * planeStride;
@@ -150,6 +157,10 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         const Doubles correction = (sum * coeff(diagInverse) - centre) * loadWidened(f.mask + p);
         const Floats newValues = __builtin_convertvector(centre + omegaVector * correction, Floats);
         const Doubles square = correction * correction;
+        if constexpr (Widens) {
+            const Doubles widenedValues = __builtin_convertvector(newValues, Doubles);
+            std::memcpy(widenedOut + i, &widenedValues, sizeof widenedValues);
+        }
         if (first + lanes <= points) {
             std::memcpy(next + first, &newValues, sizeof newValues);
             std::memcpy(rowSquares + first, &square, sizeof square);
@@ -171,54 +182,133 @@ void copyBackPlane(int k, int jLast, int points) {
     }
 }
 
+struct Extents {
+    int iExtent;
+    int jLast;
+    int kLast;
+    int points;
+    double omega;
+};
+
+// What one sweep carries from plane to plane.
+struct Sweep {
+    double* ring;
+    double squares[2][rowLength];
+    ResidualChain previous;
+    int current;
+    float residual;
+};
+
+Sweep sweeps[waveLength];
+
+void startSweep(Sweep& sweep, double* ring) {
+    sweep.ring = ring;
+    sweep.previous = ResidualChain {};
+    sweep.current = 0;
+    sweep.residual = 0.0f;
+}
+
+void widenFromSolution(double* ring, int j, int k, const Extents& e) {
+    widenRow(ringRow(ring, j, k), gridFields.solution + at(1, j, k), e.iExtent);
+}
+
+void widenPlaneFromSolution(double* ring, int k, const Extents& e) {
+    for (int j = 1; j <= e.jLast + 1; ++j) widenFromSolution(ring, j, k, e);
+}
+
+template <bool Widens>
+void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centreRow, double* widenedOut,
+                    Sweep& sweep) {
+    double* rowSquares = sweep.squares[sweep.current];
+    switch (k % 3) {
+        case 0:
+            relaxRow<0, Widens>(p, e.points, e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
+                                sweep.residual);
+            break;
+        case 1:
+            relaxRow<1, Widens>(p, e.points, e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
+                                sweep.residual);
+            break;
+        default:
+            relaxRow<2, Widens>(p, e.points, e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
+                                sweep.residual);
+            break;
+    }
+}
+
+// Plane k of points of one sweep. A sweep that reads solution widens its
+// plane k + 1 a row ahead of the row of points (`widensAhead`); a sweep
+// that another follows hands its new values on in that one's ring
+// (`followerRing`), with the boundary values from solution around them.
+void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double* followerRing) {
+    if (widensAhead) {
+        widenFromSolution(sweep.ring, 1, k + 1, e);
+        widenFromSolution(sweep.ring, 2, k + 1, e);
+    }
+    if (followerRing) {
+        widenFromSolution(followerRing, 1, k, e);
+        widenFromSolution(followerRing, e.jLast + 1, k, e);
+    }
+    for (int j = 2; j <= e.jLast; ++j) {
+        if (widensAhead) widenFromSolution(sweep.ring, j + 1, k + 1, e);
+        const std::size_t p = at(2, j, k);
+        const double* centreRow = ringRow(sweep.ring, j, k);
+        if (followerRing) {
+            double* out = ringRow(followerRing, j, k);
+            relaxRowInSlot<true>(k, p, e, centreRow, out, sweep);
+            // The points stored from index 2 on, the last vector past the
+            // row's end; the boundary and the padding come after.
+            out[0] = 0.0;
+            out[1] = static_cast<double>(gridFields.solution[at(1, j, k)]);
+            out[e.iExtent] = static_cast<double>(gridFields.solution[at(e.iExtent, j, k)]);
+            for (int i = e.iExtent + 1; i < rowLength; ++i) out[i] = 0.0;
+        } else {
+            relaxRowInSlot<false>(k, p, e, centreRow, nullptr, sweep);
+        }
+        sweep.previous.finish(sweep.residual);
+        sweep.previous.values = sweep.squares[sweep.current];
+        sweep.previous.runs = e.points / 5;
+        sweep.previous.singles = e.points % 5;
+        sweep.current ^= 1;
+    }
+}
+
+// `count` sweeps as a wave: sweep m works on plane k - m while the first
+// is at plane k, reading sweep m - 1's new values from its own ring. Only
+// the first reads solution, only the last copies back, and the last one's
+// residual is returned; each sweep writes its values to nextSolution, the
+// next one overwrites them.
+float relaxWave(int count, const Extents& e) {
+    for (int m = 0; m < count; ++m) startSweep(sweeps[m], rings[m]);
+    widenPlaneFromSolution(rings[0], 1, e);
+    widenPlaneFromSolution(rings[0], 2, e);
+    for (int m = 1; m < count; ++m) widenPlaneFromSolution(rings[m], 1, e);
+    const int last = count - 1;
+    for (int front = 2; front <= e.kLast + last; ++front) {
+        // In this order each sweep finds plane k + 1 of its ring just made.
+        for (int m = 0; m < count; ++m) {
+            const int k = front - m;
+            if (k < 2 || k > e.kLast) continue;
+            if (m > 0 && k == e.kLast) widenPlaneFromSolution(rings[m], e.kLast + 1, e);
+            relaxPlane(sweeps[m], k, e, m == 0, m < last ? rings[m + 1] : nullptr);
+            if (m == last && k > 2) copyBackPlane(k - 1, e.jLast, e.points);
+        }
+    }
+    copyBackPlane(e.kLast, e.jLast, e.points);
+    for (int m = 0; m < count; ++m) sweeps[m].previous.finish(sweeps[m].residual);
+    return sweeps[last].residual;
+}
+
 }  // namespace
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
-    const std::int32_t sweeps = iterationCount;
-    if (sweeps <= 0) return;
-    const int iExtent = imax;
-    const int jLast = jmax - 1;
-    const int kLast = kmax - 1;
-    const double omega = relaxFactor;
-    const int points = iExtent - 2;
-    for (std::int32_t sweep = 0; sweep < sweeps; ++sweep) {
-        float residual = 0.0f;
-        if (points > 0 && jLast >= 2 && kLast >= 2) {
-            ResidualChain previous;
-            int current = 0;
-            auto widen = [&](int j, int k) {
-                widenRow(widenedRow(j, k), gridFields.solution + at(1, j, k), iExtent);
-            };
-            for (int j = 1; j <= jLast + 1; ++j) {
-                widen(j, 1);
-                widen(j, 2);
-            }
-            for (int k = 2; k <= kLast; ++k) {
-                // Plane k + 1 is widened a row ahead of the row of points.
-                widen(1, k + 1);
-                widen(2, k + 1);
-                for (int j = 2; j <= jLast; ++j) {
-                    widen(j + 1, k + 1);
-                    double* rowSquares = squares[current];
-                    const std::size_t p = at(2, j, k);
-                    const double* centreRow = widenedRow(j, k);
-                    switch (k % 3) {
-                        case 0: relaxRow<0>(p, points, omega, centreRow, rowSquares, previous, residual); break;
-                        case 1: relaxRow<1>(p, points, omega, centreRow, rowSquares, previous, residual); break;
-                        default: relaxRow<2>(p, points, omega, centreRow, rowSquares, previous, residual); break;
-                    }
-                    previous.finish(residual);
-                    previous.values = rowSquares;
-                    previous.runs = points / 5;
-                    previous.singles = points % 5;
-                    current ^= 1;
-                }
-                if (k > 2) copyBackPlane(k - 1, jLast, points);
-            }
-            previous.finish(residual);
-            copyBackPlane(kLast, jLast, points);
-        }
-        gosa = residual;
+    const std::int32_t count = iterationCount;
+    if (count <= 0) return;
+    const Extents e {imax, jmax - 1, kmax - 1, imax - 2, relaxFactor};
+    const bool interior = e.points > 0 && e.jLast >= 2 && e.kLast >= 2;
+    for (std::int32_t left = count; left > 0; left -= waveLength) {
+        const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
+        gosa = interior ? relaxWave(wave, e) : 0.0f;
     }
 }
 

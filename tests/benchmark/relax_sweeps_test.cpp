@@ -58,7 +58,8 @@ TEST(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
                               {8, 2, 8},  {8, 8, 2}};
     std::uint32_t seed = 1;
     for (const auto& e : extents) {
-        for (const std::int32_t sweeps : {1, 3}) {
+        // Counts that end in the middle of a wave of sweeps and after one.
+        for (const std::int32_t sweeps : {1, 2, 5, 9}) {
             testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
             char what[64];
             std::snprintf(what, sizeof what, "%d x %d x %d", e[0], e[1], e[2]);
