@@ -34,16 +34,19 @@ void setCounters(::benchmark::State& state, double sweeps) {
         ::benchmark::Counter(sweeps * interiorPoints * bytesPerPoint * 1e-9, ::benchmark::Counter::kIsRate);
 }
 
+// Several sweeps a call, as the measured run makes them (thousands a
+// call), so that a kernel can carry work from one sweep into the next.
+constexpr std::int32_t sweepsPerCall = 8;
+
 template <void (*Sweeps)(const std::int32_t&, float&)>
 void sweepBenchmark(::benchmark::State& state) {
     prepare();
     float gosa = 0.0f;
-    const std::int32_t one = 1;
     double sweeps = 0;
     for (auto _ : state) {
-        Sweeps(one, gosa);
+        Sweeps(sweepsPerCall, gosa);
         ::benchmark::DoNotOptimize(gosa);
-        sweeps += 1;
+        sweeps += sweepsPerCall;
     }
     setCounters(state, sweeps);
 }

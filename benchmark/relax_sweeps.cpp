@@ -104,8 +104,12 @@ struct ResidualChain {
 // the ring slot of plane k is a constant: one pointer for all nine.
 template <int KSlot, bool Widens>
 void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* widenedOut,
-              double* rowSquares, ResidualChain& previous, float& gosa) {
+              double* rowSquares, ResidualChain& previousRow, float& gosa) {
     const GridFields& f = gridFields;
+    // Local copies: the stores to the fields cannot touch them, so the
+    // residual stays in a register instead of going through memory.
+    ResidualChain previous = previousRow;
+    float residual = gosa;
     constexpr std::ptrdiff_t upOffset = ((KSlot + 1) % 3 - KSlot) * planeStride;
     constexpr std::ptrdiff_t downOffset = ((KSlot + 2) % 3 - KSlot) * planeStride;
     const struct {
@@ -171,8 +175,10 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
             }
         }
         // The previous row's residual, in order, while the vectors run.
-        if (previous.nextRun < previous.runs) previous.addRun(gosa);
+        if (previous.nextRun < previous.runs) previous.addRun(residual);
     }
+    previousRow = previous;
+    gosa = residual;
 }
 
 void copyBackPlane(int k, int jLast, int points) {
