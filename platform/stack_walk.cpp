@@ -137,12 +137,13 @@ void initStackWalk() {
     dl_iterate_phdr(recordModule, nullptr);
     state = backtrace_create_state(nullptr, 1, ignoreError, nullptr);
     if (!state) return;
-    // First use: the unwinder and the debug data are loaded here, not in a
-    // fault handler.
+    // First use of the unwinder here, not in a fault handler. The debug
+    // data is read at the first traceback instead (with mmap and plain
+    // reads, which a handler may do): a run that reports none does not
+    // carry it, some 20 MB where the C library's debugging symbols are
+    // installed.
     std::uintptr_t pcs[4];
-    const int count = captureFrames(pcs, 4, 0);
-    FrameDescription frame;
-    if (count > 0) describeFrame(pcs[0], frame);
+    captureFrames(pcs, 4, 0);
 }
 
 bool stackWalkAvailable() { return state != nullptr; }
