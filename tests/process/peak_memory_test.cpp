@@ -1,0 +1,46 @@
+// The benchmark's memory: its fields and little more, during the run.
+#include "tests/support/child_process.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace testing_support;
+
+// The fourteen fields of 257 x 129 x 129 single-precision elements.
+constexpr double fieldBytes = 14.0 * 257 * 129 * 129 * 4;
+
+// The peak resident size from /proc/<pid>/status, in bytes; -1 if unread.
+double peakResidentBytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+    return -1.0;
+}
+
+TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
+#endif
+#endif
+    ChildOptions options;
+    options.input = InputFrom::devNull;
+    Child child = startChild(RELAX19_BINARY, options);
+    // Into the measured run: every field written, every sweep buffer used.
+    ASSERT_TRUE(waitForCpuSeconds(child, 3.0, 120));
+    const double peak = peakResidentBytes(child.pid);
+    kill(child.pid, SIGHUP);
+    const ChildResult result = finishChild(child, 30);
+    EXPECT_TRUE(result.exited);
+    ASSERT_GT(peak, fieldBytes);
+    EXPECT_LE(peak, fieldBytes * 1.05) << "peak " << peak / 1e6 << " MB";
+}
+
+}  // namespace
