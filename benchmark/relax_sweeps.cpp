@@ -98,8 +98,9 @@ struct ResidualChain {
     }
 };
 
-// One row of points: i = 2 .. iLast, storing new values and squares, and
-// with Widens the new values widened into `widenedOut` at index i as well.
+// One row of points: i = 2 .. iLast, storing new values and squares. With
+// Widens the new values go widened into `widenedOut` at index i instead of
+// into nextSolution, which the next sweep of the wave writes over anyway.
 // The eight neighbouring rows lie at fixed offsets from the centre row once
 // the ring slot of plane k is a constant: one pointer for all nine.
 template <int KSlot, bool Widens>
@@ -166,11 +167,11 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
             std::memcpy(widenedOut + i, &widenedValues, sizeof widenedValues);
         }
         if (first + lanes <= points) {
-            std::memcpy(next + first, &newValues, sizeof newValues);
+            if constexpr (!Widens) std::memcpy(next + first, &newValues, sizeof newValues);
             std::memcpy(rowSquares + first, &square, sizeof square);
         } else {
             for (int lane = 0; lane < points - first; ++lane) {
-                next[first + lane] = newValues[lane];
+                if constexpr (!Widens) next[first + lane] = newValues[lane];
                 rowSquares[first + lane] = square[lane];
             }
         }
@@ -281,9 +282,8 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double*
 
 // `count` sweeps as a wave: sweep m works on plane k - m while the first
 // is at plane k, reading sweep m - 1's new values from its own ring. Only
-// the first reads solution, only the last copies back, and the last one's
-// residual is returned; each sweep writes its values to nextSolution, the
-// next one overwrites them.
+// the first reads solution, only the last writes nextSolution and copies
+// back, and the last one's residual is returned.
 float relaxWave(int count, const Extents& e) {
     for (int m = 0; m < count; ++m) startSweep(sweeps[m], rings[m]);
     widenPlaneFromSolution(rings[0], 1, e);
