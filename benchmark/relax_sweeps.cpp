@@ -5,11 +5,12 @@
 // - four points at a time in double vectors (compiler vector extensions:
 //   AVX2 where the build has it, narrower units or scalar code elsewhere,
 //   the same bits everywhere);
-// - each solution element is widened to double once per sweep, into a ring
-//   of three planes, not once per use;
+// - the solution values are read in double from a ring of three planes,
+//   each widened once, not once per use;
 // - sweeps go in waves of a few: each follows the one before it a plane
 //   behind, reading that one's new values from a ring of its own, so the
-//   coefficients of a plane come from memory once for the whole wave;
+//   coefficients of a plane come from memory once for the whole wave and
+//   only the first sweep widens solution;
 // - the residual chain of the previous row is summed inside the vector loop
 //   of the current one, so the processor overlaps its latency with the work;
 // - a plane is copied back right after the next plane is computed, while it
@@ -263,8 +264,8 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double*
         if (followerRing) {
             double* out = ringRow(followerRing, j, k);
             relaxRowInSlot<true>(k, p, e, centreRow, out, sweep);
-            // The points stored from index 2 on, the last vector past the
-            // row's end; the boundary and the padding come after.
+            // The new values fill indices 2 .. iExtent - 1 and the last
+            // vector runs past them: the boundary and the zeros go back after.
             out[0] = 0.0;
             out[1] = static_cast<double>(gridFields.solution[at(1, j, k)]);
             out[e.iExtent] = static_cast<double>(gridFields.solution[at(e.iExtent, j, k)]);
