@@ -16,7 +16,8 @@ bool changedSignalsReady = false;
 sigset_t interruptSet;
 void (*interruptCallback)(int) = nullptr;
 
-// 64 KiB and more: the diagnostic and the unwinder run on it.
+// The diagnostic, the unwinder and the first reading of the debug data all
+// run on it, after a stack overflow too.
 alignas(16) char alternateStack[256 * 1024];
 
 std::uintptr_t stackLow = 0;
