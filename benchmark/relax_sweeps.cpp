@@ -23,11 +23,9 @@
 #include <immintrin.h>
 #endif
 
-#if defined(__GNUC__) && !defined(__clang__)
-// Without AVX, GCC notes that 32-byte vectors are passed differently; these
-// never leave this file, so no caller elsewhere can disagree.
+// Without AVX the compilers note that 32-byte vectors are passed
+// differently; these never leave this file, so no caller can disagree.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace benchmark {
 namespace {
