@@ -94,6 +94,13 @@ struct ResidualChain {
         sum = sum + v[4];
         gosa = static_cast<float>(sum);
     }
+    // The row just computed becomes the one to sum next.
+    void follow(const double* rowValues, int points) {
+        values = rowValues;
+        runs = points / 5;
+        singles = points % 5;
+        nextRun = 0;
+    }
     inline void finish(float& gosa) {
         while (nextRun < runs) addRun(gosa);
         const double* v = values + 5 * runs;
@@ -198,8 +205,8 @@ struct Extents {
     int iExtent;
     int jLast;
     int kLast;
-    int points;
     double omega;
+    int points() const { return iExtent - 2; }
 };
 
 // What one sweep carries from plane to plane.
@@ -234,15 +241,15 @@ void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centre
     double* rowSquares = sweep.squares[sweep.current];
     switch (k % 3) {
         case 0:
-            relaxRow<0, Widens>(p, e.points, e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
+            relaxRow<0, Widens>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
                                 sweep.residual);
             break;
         case 1:
-            relaxRow<1, Widens>(p, e.points, e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
+            relaxRow<1, Widens>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
                                 sweep.residual);
             break;
         default:
-            relaxRow<2, Widens>(p, e.points, e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
+            relaxRow<2, Widens>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
                                 sweep.residual);
             break;
     }
@@ -278,9 +285,7 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double*
             relaxRowInSlot<false>(k, p, e, centreRow, nullptr, sweep);
         }
         sweep.previous.finish(sweep.residual);
-        sweep.previous.values = sweep.squares[sweep.current];
-        sweep.previous.runs = e.points / 5;
-        sweep.previous.singles = e.points % 5;
+        sweep.previous.follow(sweep.squares[sweep.current], e.points());
         sweep.current ^= 1;
     }
 }
@@ -302,10 +307,10 @@ float relaxWave(int count, const Extents& e) {
             if (k < 2 || k > e.kLast) continue;
             if (m > 0 && k == e.kLast) widenPlaneFromSolution(rings[m], e.kLast + 1, e);
             relaxPlane(sweeps[m], k, e, m == 0, m < last ? rings[m + 1] : nullptr);
-            if (m == last && k > 2) copyBackPlane(k - 1, e.jLast, e.points);
+            if (m == last && k > 2) copyBackPlane(k - 1, e.jLast, e.points());
         }
     }
-    copyBackPlane(e.kLast, e.jLast, e.points);
+    copyBackPlane(e.kLast, e.jLast, e.points());
     for (int m = 0; m < count; ++m) sweeps[m].previous.finish(sweeps[m].residual);
     return sweeps[last].residual;
 }
@@ -315,8 +320,8 @@ float relaxWave(int count, const Extents& e) {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     const std::int32_t count = iterationCount;
     if (count <= 0) return;
-    const Extents e {imax, jmax - 1, kmax - 1, imax - 2, relaxFactor};
-    const bool interior = e.points > 0 && e.jLast >= 2 && e.kLast >= 2;
+    const Extents e {imax, jmax - 1, kmax - 1, relaxFactor};
+    const bool interior = e.points() > 0 && e.jLast >= 2 && e.kLast >= 2;
     for (std::int32_t left = count; left > 0; left -= waveLength) {
         const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
         gosa = interior ? relaxWave(wave, e) : 0.0f;

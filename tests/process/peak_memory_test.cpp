@@ -1,4 +1,5 @@
 // The benchmark's memory: its fields and little more, during the run.
+#include "benchmark/grid_fields.h"
 #include "tests/support/child_process.h"
 
 #include <csignal>
@@ -10,8 +11,7 @@ namespace {
 
 using namespace testing_support;
 
-// The fourteen fields of 257 x 129 x 129 single-precision elements.
-constexpr double fieldBytes = 14.0 * 257 * 129 * 129 * 4;
+constexpr double fieldBytes = sizeof(benchmark::GridFields);
 
 // The peak resident size from /proc/<pid>/status, in bytes; -1 if unread.
 double peakResidentBytes(int pid) {
