@@ -40,7 +40,7 @@ constexpr int rowLength = mimax + 2 * lanes;
 // Sweeps done together as one wave. A wave holds about waveLength planes
 // of every field in the cache (some 2 MB each) between one sweep's use and
 // the next one's: four fit the last-level caches of common processors, and
-// more gained little here.
+// longer waves were no faster here.
 constexpr int waveLength = 4;
 
 // Rings of widened planes: plane k at slot k mod 3, row j at index j.

@@ -23,12 +23,8 @@ double peakResidentBytes(int pid) {
 }
 
 TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(RELAX19_SHADOW_MEMORY)
     GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
-#endif
 #endif
     ChildOptions options;
     options.input = InputFrom::devNull;
