@@ -1,11 +1,13 @@
-# make run: build the benchmark (optimised for this machine) and run it.
-# make test: build and pass every test.
+# make run: build the benchmark and run it (needs only a C++20 compiler,
+# CMake and make).
+# make test: install what the tests lack (Debian/Ubuntu), build, pass every test.
 # make bench: the kernel benchmarks.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+CTEST_FLAGS ?=
 
-.PHONY: all configure build run test bench clean
+.PHONY: all configure build run test test-packages bench clean
 
 all: build
 
@@ -13,15 +15,23 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target relax19
 
 run: build
 	./$(BUILD)/relax19
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+test-packages:
+	.ci/packages tests
 
-bench: build
+test: test-packages
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+bench:
+	.ci/packages bench
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target relax19_bench
 	./$(BUILD)/bench/relax19_bench
 
 clean:

@@ -1,14 +1,20 @@
-// The sweeps on the real fields: the reference, the fast kernel, and a
+// The sweeps on the real fields: the reference, the fast kernel on the path
+// this build chooses, the same kernel as a native build compiles it, and a
 // streaming probe that moves the sixteen field-streams a sweep must move,
 // so the fast kernel's fraction of the memory limit is visible.
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
+#include "benchmark/relax_sweeps_paths.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+
+namespace benchmark::native {
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
+}
 
 namespace {
 
@@ -81,6 +87,7 @@ void streamingProbe(::benchmark::State& state) {
 
 BENCHMARK(sweepBenchmark<relaxSweepsReference>)->Name("reference")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(sweepBenchmark<relaxSweeps>)->Name("fast")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(sweepBenchmark<native::relaxSweeps>)->Name("fast_native")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(streamingProbe)->Name("probe")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Prints the medians' ratios after the usual table.
@@ -99,6 +106,9 @@ public:
         ConsoleReporter::Finalize();
         if (medianMflops.count("fast") && medianMflops.count("reference"))
             std::printf("fast / reference (median MFLOPS): %.2f\n", medianMflops["fast"] / medianMflops["reference"]);
+        if (medianMflops.count("fast") && medianMflops.count("fast_native"))
+            std::printf("fast, path %s / fast, native build (median MFLOPS): %.3f\n", chosenSweepsPath().name,
+                        medianMflops["fast"] / medianMflops["fast_native"]);
         if (medianBandwidth.count("fast") && medianBandwidth.count("probe"))
             std::printf("fast / probe (median bytes per second): %.2f\n",
                         medianBandwidth["fast"] / medianBandwidth["probe"]);

@@ -35,8 +35,10 @@ struct GridFields {
 // Static storage, zero when the process starts; nothing is allocated.
 extern GridFields gridFields;
 
-// Offset of element (i, j, k) from element (1, 1, 1).
-constexpr std::size_t at(int i, int j, int k) {
+// Offset of element (i, j, k) from element (1, 1, 1). Always inlined: the
+// sweeps are compiled once per instruction set, and an out-of-line copy
+// from the widest one could be the copy that every caller ends up with.
+[[gnu::always_inline]] constexpr std::size_t at(int i, int j, int k) {
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(mimax) * (j - 1) + planeElements * (k - 1);
 }
 

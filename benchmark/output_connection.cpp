@@ -3,6 +3,7 @@
 #include "platform/output_handle.h"
 #include "services/diagnostics.h"
 #include "services/env_flag.h"
+#include "services/finish.h"
 
 #include <cerrno>
 #include <climits>
@@ -104,9 +105,8 @@ void openReportConnection() {
     connection.isDiskFile = platform::isRegularFile(connection.handle);
     connection.buffered = services::isEnvFlagSet("TESS_BUFFERED");
     opened.store(true);
+    services::addFinishAction(closeReportConnection);
 }
-
-bool reportConnectionOpened() { return opened.load(); }
 
 void claimForStatement() {
     int expected = connectionFree;

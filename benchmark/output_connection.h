@@ -36,9 +36,9 @@ struct OutputConnection {
 extern OutputConnection reportConnection;
 
 // Creates the connection on the first call (reading TES_PRINT and
-// TESS_BUFFERED); a failed open of the report file ends the process.
+// TESS_BUFFERED) and adds its close to the finish; a failed open of the
+// report file ends the process.
 void openReportConnection();
-bool reportConnectionOpened();
 
 // Sets the in-use mark for a statement.
 void claimForStatement();

@@ -3,8 +3,8 @@
 // in their order, one rounding at each store, the residual rounded once per
 // run of five. Speed comes from elsewhere:
 // - four points at a time in double vectors (compiler vector extensions:
-//   AVX2 where the build has it, narrower units or scalar code elsewhere,
-//   the same bits everywhere);
+//   AVX2 on the path compiled for it, narrower units or scalar code
+//   elsewhere, the same bits everywhere);
 // - the solution values are read in double from a ring of three planes,
 //   each widened once, not once per use;
 // - sweeps go in waves of a few: each follows the one before it a plane
@@ -16,7 +16,7 @@
 // - a plane is copied back right after the next plane is computed, while it
 //   is still in the cache; until then the rings hold what is still needed.
 #include "benchmark/grid_fields.h"
-#include "benchmark/relax_sweeps.h"
+#include "benchmark/relax_sweeps_paths.h"
 
 #include <cstring>
 #if defined(__AVX__)
@@ -27,7 +27,12 @@
 // differently; these never leave this file, so no caller can disagree.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#if !defined(RELAX19_SWEEPS_PATH)
+#error "compiled once per instruction set, with RELAX19_SWEEPS_PATH naming the path"
+#endif
+
 namespace benchmark {
+namespace RELAX19_SWEEPS_PATH {
 namespace {
 
 constexpr int lanes = 4;
@@ -328,4 +333,5 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     }
 }
 
+}  // namespace RELAX19_SWEEPS_PATH
 }  // namespace benchmark

@@ -1,7 +1,5 @@
 #include "services/finish.h"
 
-#include "benchmark/output_connection.h"
-
 #include <atomic>
 #include <pthread.h>
 #include <unistd.h>
@@ -9,16 +7,28 @@
 namespace services {
 namespace {
 
+constexpr int finishActionLimit = 8;
+std::atomic<void (*)()> finishActions[finishActionLimit];
+std::atomic<int> finishActionCount {0};
 std::atomic<bool> finishDone {false};
 std::atomic<bool> endClaimed {false};
 std::atomic<pthread_t> endingThread {};
 
 }  // namespace
 
+void addFinishAction(void (*action)()) {
+    const int slot = finishActionCount.load();
+    if (slot == finishActionLimit) return;
+    // Stored before it is counted: a finish that sees the count sees the action.
+    finishActions[slot].store(action);
+    finishActionCount.store(slot + 1);
+}
+
 int finishRun() {
-    if (!benchmark::reportConnectionOpened()) return 0;
+    const int count = finishActionCount.load();
+    if (count == 0) return 0;
     if (finishDone.exchange(true)) return 0;
-    benchmark::closeReportConnection();
+    for (int slot = 0; slot < count; ++slot) finishActions[slot].load()();
     return 0;
 }
 

@@ -3,8 +3,16 @@
 
 namespace services {
 
-// Closes the report connection, writing out what its block holds, unless a
-// statement is using it. Done once: later calls return 0 at once. Returns 0.
+// Adds an action for the finish to run, such as the close of the report
+// connection: the layers above register what must be written out, and the
+// finish runs it without knowing whose it is. The table is fixed and
+// small; an action beyond it is dropped. The action must be signal-safe:
+// the finish may run on the console-event thread or in a fault handler.
+void addFinishAction(void (*action)());
+
+// Runs the finish actions, in the order they were added, unless none has
+// been added yet. Done once: later calls return 0 at once. Returns 0.
+// Signal-safe.
 int finishRun();
 
 // Runs the finish, then ends the process with `status`.

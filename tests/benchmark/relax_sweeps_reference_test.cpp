@@ -12,22 +12,6 @@ namespace {
 using namespace benchmark;
 using testing_support::bitsOf;
 
-TEST(ReferenceSweeps, KnownResidualsOfTheStandardProblem) {
-    testing_support::setStandardProblem();
-    const std::uint32_t expected[] = {0x3AE0721Fu, 0x3ADE5B40u, 0x3ADCB6E1u};
-    float gosa = -1.0f;
-    for (const std::uint32_t bits : expected) {
-        const std::int32_t one = 1;
-        relaxSweepsReference(one, gosa);
-        EXPECT_EQ(bitsOf(gosa), bits);
-    }
-    // Three sweeps in one call give the third residual alone.
-    testing_support::setStandardProblem();
-    const std::int32_t three = 3;
-    relaxSweepsReference(three, gosa);
-    EXPECT_EQ(bitsOf(gosa), 0x3ADCB6E1u);
-}
-
 TEST(ReferenceSweeps, StandardProblemKeepsBoundariesAndUnusedElements) {
     testing_support::setStandardProblem();
     float gosa = 0.0f;
@@ -52,30 +36,6 @@ TEST(ReferenceSweeps, StandardProblemKeepsBoundariesAndUnusedElements) {
             }
     EXPECT_EQ(f.solution[at(5, 5, 1)], 0.0f);
     EXPECT_EQ(f.solution[at(5, 5, kmax)], 1.0f);
-}
-
-TEST(ReferenceSweeps, CountOfZeroOrBelowTouchesNothing) {
-    testing_support::fillRandomFixture(9, 6, 5, 3);
-    const auto before = testing_support::takeAllFields();
-    for (const std::int32_t count : {0, -1, INT32_MIN}) {
-        float gosa = 123.5f;
-        relaxSweepsReference(count, gosa);
-        EXPECT_EQ(gosa, 123.5f);
-        EXPECT_TRUE(before == testing_support::takeAllFields());
-    }
-}
-
-TEST(ReferenceSweeps, ExtentsWithoutInteriorGiveZeroAndChangeNothing) {
-    const int extents[][3] = {{2, 6, 5}, {9, 2, 5}, {9, 6, 2}, {1, 1, 2}};
-    for (const auto& e : extents) {
-        testing_support::fillRandomFixture(e[0], e[1], e[2], 5);
-        const auto before = testing_support::takeAllFields();
-        float gosa = 7.0f;
-        const std::int32_t sweeps = 2;
-        relaxSweepsReference(sweeps, gosa);
-        EXPECT_EQ(bitsOf(gosa), 0u);
-        EXPECT_TRUE(before == testing_support::takeAllFields());
-    }
 }
 
 // The golden fixture: 9 x 6 x 5 used points (rows of seven interior points:

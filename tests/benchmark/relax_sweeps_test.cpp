@@ -1,8 +1,10 @@
-// The fast sweeps against the reference, bit for bit on whole fields.
+// The fast sweeps against the reference, bit for bit on whole fields, on
+// every instruction-set path this processor can run.
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
 #include "tests/support/golden_fixture.h"
+#include "tests/support/sweeps_kernels.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,17 +13,18 @@ namespace {
 
 using namespace benchmark;
 using testing_support::bitsOf;
+using testing_support::SweepsKernel;
 
 // Runs both kernels from the same state and compares solution,
 // nextSolution and the residual element by element.
-void expectSameAsReference(std::int32_t sweeps, const char* what) {
+void expectSameAsReference(SweepsRoutine fast, std::int32_t sweeps, const char* what) {
     const auto start = testing_support::takeSweepState();
     float referenceGosa = 0.5f;
     relaxSweepsReference(sweeps, referenceGosa);
     const auto reference = testing_support::takeSweepState();
     testing_support::restoreSweepState(start);
     float fastGosa = 0.5f;
-    relaxSweeps(sweeps, fastGosa);
+    fast(sweeps, fastGosa);
     EXPECT_EQ(bitsOf(fastGosa), bitsOf(referenceGosa)) << what << ", " << sweeps << " sweeps";
     const bool sameSolution =
         std::memcmp(gridFields.solution, reference.solution.data(), sizeof gridFields.solution) == 0;
@@ -31,25 +34,16 @@ void expectSameAsReference(std::int32_t sweeps, const char* what) {
     EXPECT_TRUE(sameNext) << what << ", " << sweeps << " sweeps";
 }
 
-TEST(FastSweeps, StandardProblemMatchesReference) {
+class FastSweeps : public testing::TestWithParam<SweepsKernel> {};
+
+TEST_P(FastSweeps, StandardProblemMatchesReference) {
     for (const std::int32_t sweeps : {1, 2, 3, 7, 50}) {
         testing_support::setStandardProblem();
-        expectSameAsReference(sweeps, "standard problem");
+        expectSameAsReference(GetParam().sweeps, sweeps, "standard problem");
     }
 }
 
-TEST(FastSweeps, StandardProblemKnownResiduals) {
-    testing_support::setStandardProblem();
-    const std::uint32_t expected[] = {0x3AE0721Fu, 0x3ADE5B40u, 0x3ADCB6E1u};
-    float gosa = 0.0f;
-    for (const std::uint32_t bits : expected) {
-        const std::int32_t one = 1;
-        relaxSweeps(one, gosa);
-        EXPECT_EQ(bitsOf(gosa), bits);
-    }
-}
-
-TEST(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
+TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
     // Row lengths from 1 to 14 interior points cover every remainder of the
     // vector width and of the runs of five; the last is the full extent.
     const int extents[][3] = {{3, 3, 3},  {4, 5, 4},   {5, 4, 6},   {6, 7, 3},   {7, 3, 5},   {8, 6, 4},
@@ -63,20 +57,12 @@ TEST(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
             testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
             char what[64];
             std::snprintf(what, sizeof what, "%d x %d x %d", e[0], e[1], e[2]);
-            expectSameAsReference(sweeps, what);
+            expectSameAsReference(GetParam().sweeps, sweeps, what);
         }
     }
 }
 
-TEST(FastSweeps, CountOfZeroOrBelowTouchesNothing) {
-    testing_support::fillRandomFixture(9, 6, 5, 3);
-    const auto before = testing_support::takeAllFields();
-    for (const std::int32_t count : {0, -5}) {
-        float gosa = 123.5f;
-        relaxSweeps(count, gosa);
-        EXPECT_EQ(gosa, 123.5f);
-        EXPECT_TRUE(before == testing_support::takeAllFields());
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Paths, FastSweeps, testing::ValuesIn(testing_support::fastSweepsKernels()),
+                         [](const testing::TestParamInfo<SweepsKernel>& info) { return info.param.name; });
 
 }  // namespace

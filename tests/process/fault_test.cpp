@@ -21,25 +21,42 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
     struct Case {
         const char* mode;
         int status;
-        const char* message;
+        const char* message;  // null: the fault does not trap on this processor
         const char* routine;  // the faulting routine, first frame
     };
     const Case cases[] = {
         {"null-write", 157, "vexlog: severe (157): Program Exception - access violation\r", "nullWrite"},
-        {"trap", 168, "vexlog: severe (168): Program Exception - illegal instruction\r", "trapHere"},
-        {"int3", 159, "vexlog: severe (159): Program Exception - breakpoint\r", "breakHere"},
+        {"illegal", 168, "vexlog: severe (168): Program Exception - illegal instruction\r", "illegalHere"},
+        {"breakpoint", 159, "vexlog: severe (159): Program Exception - breakpoint\r", "breakHere"},
+#if defined(__x86_64__)
         {"divide", 164, "vexlog: severe (164): Program Exception - integer divide by zero\r", "divideByZero"},
-        {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse"},
         {"privileged", 166, "vexlog: severe (166): Program Exception - privileged instruction\r", "privilegedHere"},
+#else
+        // AArch64 divides by zero without a trap: the quotient is 0.
+        {"divide", 0, nullptr, nullptr},
+#endif
+        {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse"},
     };
+    // Every row is tried; a failing one does not hide the rows after it.
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
         ChildOptions options;
         options.arguments = {c.mode};
-        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
-        ASSERT_TRUE(result.exited) << c.mode << " ended by signal " << result.signal;
-        EXPECT_EQ(result.status, c.status) << c.mode;
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 120);
+        if (!result.exited) {
+            ADD_FAILURE() << "ended by signal " << result.signal;
+            continue;
+        }
+        EXPECT_EQ(result.status, c.status);
+        if (!c.message) {
+            EXPECT_EQ(result.error, "divided: 0\n");
+            continue;
+        }
         const auto lines = splitLines(result.error);
-        ASSERT_GE(lines.size(), 3u) << result.error;
+        if (lines.size() < 3u) {
+            ADD_FAILURE() << result.error;
+            continue;
+        }
         EXPECT_EQ(lines[0], c.message);
         EXPECT_EQ(lines[1] + "\n", header);
         // Image, offset, routine, line, source of the faulting frame.
@@ -49,7 +66,7 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         EXPECT_EQ(image, "fault_program") << lines[2];
         EXPECT_EQ(pc.size(), 8u) << lines[2];
         EXPECT_EQ(routine.rfind(c.routine, 0), 0u) << lines[2];
-        EXPECT_GT(std::stoi(line), 0) << lines[2];
+        EXPECT_GT(std::atoi(line.c_str()), 0) << lines[2];
         EXPECT_EQ(source, "fault_program.cpp") << lines[2];
         EXPECT_LE(lines.size(), 22u);
     }
@@ -85,9 +102,10 @@ TEST(Faults, DivisionFlawEndsTheRunBeforeAnyOutput) {
         options.arguments = {"division-check"};
         if (c.value) options.environment = {{"TES_RUN_FLAWED_PENTIUM", c.value}};
         options.unset = {"TES_RUN_FLAWED_PENTIUM"};
-        const ChildResult result = runChild(FAULT_PROGRAM_FLAWED, options, 60);
-        ASSERT_TRUE(result.exited);
         const std::string label = c.value ? c.value : "(unset)";
+        SCOPED_TRACE(label);
+        const ChildResult result = runChild(FAULT_PROGRAM_FLAWED, options, 60);
+        EXPECT_TRUE(result.exited);
         if (c.runs) {
             EXPECT_EQ(result.status, 0) << label;
             EXPECT_EQ(result.error, "division check passed\n") << label;

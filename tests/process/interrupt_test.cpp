@@ -16,19 +16,27 @@ TEST(Interrupts, EachEventEndsTheRunWithItsStatusAndKeepsTheLines) {
     };
     const Case cases[] = {{SIGINT, 0, "control-C"}, {SIGQUIT, 1, "control-BREAK"}, {SIGHUP, 2, "window-CLOSE"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ChildOptions options;
         options.input = InputFrom::devNull;
         Child child = startChild(RELAX19_BINARY, options);
         std::string seen;
-        ASSERT_TRUE(waitForOutput(child, seen, "Wait for a while.\r\n", 60));
+        const bool announced = waitForOutput(child, seen, "Wait for a while.\r\n", 120);
+        EXPECT_TRUE(announced) << seen;
         kill(child.pid, c.signalNumber);
         ChildResult result = finishChild(child, 30);
-        ASSERT_TRUE(result.exited) << c.name << " ended by signal " << result.signal;
-        EXPECT_EQ(result.status, c.status) << c.name;
+        if (!announced) continue;
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.error, std::string("vexlog: error (200): program aborting due to ") + c.name + " event\r\n");
         const auto lines = splitCrLf(seen + result.output);
-        ASSERT_EQ(lines.size(), 10u);
+        if (lines.size() != 10u) {
+            ADD_FAILURE() << seen + result.output;
+            continue;
+        }
         EXPECT_EQ(lines[0], "  mimax=         257  mjmax=         129  mkmax=         129");
+        // The rehearsal's residual is the same on every processor.
+        EXPECT_TRUE(lines[4].ends_with("  1.6839170E-03")) << lines[4];
         EXPECT_EQ(lines[8], " Wait for a while.");
         EXPECT_EQ(lines[9], "");
     }

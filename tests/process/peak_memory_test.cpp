@@ -26,6 +26,7 @@ TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
 #if defined(RELAX19_SHADOW_MEMORY)
     GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
 #endif
+    if (underEmulation()) GTEST_SKIP() << "the emulator's own memory is not the benchmark's";
     ChildOptions options;
     options.input = InputFrom::devNull;
     Child child = startChild(RELAX19_BINARY, options);

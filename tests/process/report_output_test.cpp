@@ -91,8 +91,9 @@ TEST(ReportOutput, BlockModeHoldsLinesUntilTheFinish) {
     options.input = InputFrom::devNull;
     Child child = startChild(RELAX19_BINARY, options);
     // Well past the rehearsal and the announcement of the measured run, in
-    // the measured run (under a sanitizer too, the rehearsal takes less).
-    ASSERT_TRUE(waitForCpuSeconds(child, 3.0, 120));
+    // the measured run (under a sanitizer too, the rehearsal takes less;
+    // an emulator takes some three seconds for it).
+    ASSERT_TRUE(waitForCpuSeconds(child, underEmulation() ? 10.0 : 3.0, 120));
     EXPECT_EQ(readFile(path), "");
     kill(child.pid, SIGINT);
     const ChildResult result = finishChild(child, 30);

@@ -10,6 +10,13 @@ using namespace testing_support;
 
 const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
 const char* const header = "Image              PC        Routine            Line        Source             \n";
+#if defined(__x86_64__)
+const char* const firstRegister = "RAX = ";
+const char* const programCounter = "RIP = ";
+#else
+const char* const firstRegister = "X0  = ";
+const char* const programCounter = "PC  = ";
+#endif
 
 struct SwitchCase {
     const char* label;
@@ -28,31 +35,35 @@ TEST(Switches, TableOfDiagnosticSwitches) {
         {"debug exception", "severe", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0,
          std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false},
         {"ignore exceptions", "null-write", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
-        {"ignore a breakpoint", "int3", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
-        {"debugger: breakpoint abandons the run", "int3", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, "", true},
+        {"ignore a breakpoint", "breakpoint", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
+        {"debugger: breakpoint abandons the run", "breakpoint", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, "", true},
         {"debugger: fault reported, then passed on", "null-write", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGSEGV,
          "vexlog: severe (157): Program Exception - access violation\r\n", false},
         {"debugger: severe, then breakpoint", "severe", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, severeLine, false},
         {"verbose traceback", "null-write", {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}}, 157, 0,
-         "vexlog: severe (157): Program Exception - access violation\r\nRAX = ", false},
+         std::string("vexlog: severe (157): Program Exception - access violation\r\n") + firstRegister, false},
         {"display off", "severe", {{"TES_DISABLE_DIAGNOSTIC_DISPLAY", "1"}}, 30, 0, "", true},
     };
     for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.label);
         ChildOptions options;
         options.arguments = {c.mode};
         options.environment = c.environment;
-        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 120);
         if (c.status >= 0) {
-            ASSERT_TRUE(result.exited) << c.label << ": signal " << result.signal;
-            EXPECT_EQ(result.status, c.status) << c.label;
+            EXPECT_TRUE(result.exited) << "signal " << result.signal;
+            EXPECT_EQ(result.status, c.status);
         } else {
-            EXPECT_FALSE(result.exited) << c.label;
-            EXPECT_EQ(result.signal, c.signal) << c.label;
+            EXPECT_FALSE(result.exited);
+            EXPECT_EQ(result.signal, c.signal);
+            // An emulator names the signal that ended its program on
+            // standard error itself; the program wrote nothing.
+            if (underEmulation()) continue;
         }
         if (c.errorEmpty)
-            EXPECT_EQ(result.error, "") << c.label;
+            EXPECT_EQ(result.error, "");
         else
-            EXPECT_EQ(result.error.rfind(c.errorStart, 0), 0u) << c.label << ":\n" << result.error;
+            EXPECT_EQ(result.error.rfind(c.errorStart, 0), 0u) << result.error;
     }
 }
 
@@ -61,7 +72,7 @@ TEST(Switches, VerboseTracebackHasItsLeadLine) {
     options.arguments = {"null-write"};
     options.environment = {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}};
     const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
-    EXPECT_NE(result.error.find("RIP = "), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(programCounter), std::string::npos) << result.error;
     EXPECT_NE(result.error.find("\nTraceback symbolic or hex stack dump follows:\nFrame 0: "), std::string::npos)
         << result.error;
     EXPECT_NE(result.error.find("Routine nullWrite"), std::string::npos) << result.error;

@@ -40,7 +40,25 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The emulator's command words, empty for a native build.
+std::vector<std::string> emulatorWords() {
+    std::vector<std::string> words;
+#if defined(RELAX19_EMULATOR)
+    std::istringstream in(RELAX19_EMULATOR);
+    for (std::string word; in >> word;) words.push_back(word);
+#endif
+    return words;
+}
+
 }  // namespace
+
+bool underEmulation() {
+#if defined(RELAX19_EMULATOR)
+    return true;
+#else
+    return false;
+#endif
+}
 
 Child startChild(const std::string& program, const ChildOptions& options) {
     int outputPipe[2] = {-1, -1};
@@ -62,6 +80,14 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         cfmakeraw(&settings);
         tcsetattr(terminal, TCSANOW, &settings);
     }
+
+    // Made before the fork: the child only execs.
+    std::vector<std::string> words = emulatorWords();
+    words.push_back(program);
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -118,11 +144,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         if (options.runAsUser >= 0 && geteuid() == 0) {
             if (setgid(static_cast<gid_t>(options.runAsUser)) != 0 || setuid(static_cast<uid_t>(options.runAsUser)) != 0) _exit(126);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     Child child;

@@ -34,7 +34,13 @@ struct Child {
     // OutputTo::closedWithTerminal: outputFd reads the terminal's master side.
 };
 
+// Starts the program, through the emulator in a cross build's tests.
 Child startChild(const std::string& program, const ChildOptions& options);
+
+// Whether the programs run under an emulator rather than on the processor
+// they were built for. The emulator's own messages, memory and speed are
+// not the program's: tests of those say so and do not apply there.
+bool underEmulation();
 
 struct ChildResult {
     bool exited = false;     // ended by exit (else by a signal, or timed out)

@@ -18,9 +18,19 @@ const char* mode = "";
 const char* argument = "";
 
 __attribute__((noinline)) void nullWrite() { *static_cast<volatile int*>(nullptr) = 1; }
-__attribute__((noinline)) void trapHere() { __builtin_trap(); }
+#if defined(__x86_64__)
+__attribute__((noinline)) void illegalHere() { __asm__ volatile("ud2"); }
 __attribute__((noinline)) void breakHere() { __asm__ volatile("int3"); }
 __attribute__((noinline)) void privilegedHere() { __asm__ volatile("hlt"); }
+#elif defined(__aarch64__)
+__attribute__((noinline)) void illegalHere() { __asm__ volatile("udf #0"); }
+__attribute__((noinline)) void breakHere() { __asm__ volatile("brk #0"); }
+// No instruction here is privileged in the sense of the report: an EL1
+// instruction at EL0 is an undefined one.
+__attribute__((noinline)) void privilegedHere() { illegalHere(); }
+#else
+#error "the fault program knows x86-64 and AArch64"
+#endif
 __attribute__((noinline)) int divideByZero() {
     volatile int zero = 0;
     volatile int one = 1;
@@ -37,10 +47,13 @@ void say(const char* text) { write(2, text, std::strlen(text)); }
 
 void run() {
     if (!std::strcmp(mode, "null-write")) nullWrite();
-    else if (!std::strcmp(mode, "trap")) trapHere();
-    else if (!std::strcmp(mode, "int3")) breakHere();
+    else if (!std::strcmp(mode, "illegal")) illegalHere();
+    else if (!std::strcmp(mode, "breakpoint")) breakHere();
     else if (!std::strcmp(mode, "privileged")) privilegedHere();
-    else if (!std::strcmp(mode, "divide")) divideByZero();
+    else if (!std::strcmp(mode, "divide")) {
+        const int quotient = divideByZero();
+        std::fprintf(stderr, "divided: %d\n", quotient);
+    }
     else if (!std::strcmp(mode, "recursion")) recurse(0);
     else if (!std::strcmp(mode, "kill-segv")) kill(getpid(), SIGSEGV);
     else if (!std::strcmp(mode, "division-check")) {

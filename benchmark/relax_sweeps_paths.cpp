@@ -1,0 +1,41 @@
+#include "benchmark/relax_sweeps_paths.h"
+
+#include "benchmark/relax_sweeps.h"
+
+namespace benchmark {
+namespace {
+
+bool runsAnywhere() { return true; }
+
+#if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
+bool hasAvx2Fma() {
+    // The feature bits include the system's support of the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+const SweepsPath* choose() {
+    for (int index = 0; index < sweepsPathCount; ++index)
+        if (sweepsPaths[index].runsHere()) return &sweepsPaths[index];
+    return &sweepsPaths[sweepsPathCount - 1];
+}
+
+}  // namespace
+
+const SweepsPath sweepsPaths[] = {
+#if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
+    {"avx2+fma", hasAvx2Fma, avx2_fma::relaxSweeps},
+#endif
+    {"generic", runsAnywhere, generic::relaxSweeps},
+};
+const int sweepsPathCount = sizeof sweepsPaths / sizeof sweepsPaths[0];
+
+// At start-up, before the run: the timed sweeps pay nothing for the choice.
+const SweepsPath* const chosen = choose();
+
+const SweepsPath& chosenSweepsPath() { return *chosen; }
+
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa) { chosen->sweeps(iterationCount, gosa); }
+
+}  // namespace benchmark

@@ -1,0 +1,25 @@
+#include "tests/support/sweeps_kernels.h"
+
+#include "benchmark/relax_sweeps.h"
+
+namespace testing_support {
+
+std::vector<SweepsKernel> fastSweepsKernels() {
+    std::vector<SweepsKernel> kernels;
+    for (int index = 0; index < benchmark::sweepsPathCount; ++index) {
+        const benchmark::SweepsPath& path = benchmark::sweepsPaths[index];
+        if (!path.runsHere()) continue;
+        std::string name = "fast_";
+        for (const char* c = path.name; *c; ++c) name += (*c == '+') ? '_' : *c;
+        kernels.push_back({name, path.sweeps});
+    }
+    return kernels;
+}
+
+std::vector<SweepsKernel> allSweepsKernels() {
+    std::vector<SweepsKernel> kernels = {{"reference", benchmark::relaxSweepsReference}};
+    for (const SweepsKernel& kernel : fastSweepsKernels()) kernels.push_back(kernel);
+    return kernels;
+}
+
+}  // namespace testing_support
