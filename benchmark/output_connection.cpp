@@ -1,6 +1,7 @@
 #include "benchmark/output_connection.h"
 
 #include "platform/output_handle.h"
+#include "platform/standard_descriptors.h"
 #include "services/diagnostics.h"
 #include "services/env_flag.h"
 #include "services/finish.h"
@@ -41,23 +42,39 @@ bool namesDevice(const char* name, std::size_t length, const char* device) {
     std::_Exit(static_cast<int>(code));  // not reached: a severe diagnostic ends the process
 }
 
-void openNamedFile(const char* value) {
+// Standard output; where the process started without one, the terminal.
+void openConsole() {
+    setFileName("CONOUT$", 7);
+    reportConnection.handle = 1;
+    if (!platform::standardDescriptorWasOpen(1)) {
+        int fd = -1;
+        const int error = platform::openTerminal(fd);
+        if (error != 0) failOpen(error);
+        reportConnection.handle = fd;
+    }
+}
+
+// The value of TES_PRINT, blanks at either end left out: a console name,
+// the null device, or a file. An empty value is no value: the system the
+// names come from removes a variable set to nothing.
+void openNamed(const char* value) {
     const char* start = value;
     const char* end = value + std::strlen(value);
     while (start < end && (*start == ' ' || *start == '\t')) ++start;
     while (end > start && (end[-1] == ' ' || end[-1] == '\t')) --end;
     const std::size_t length = static_cast<std::size_t>(end - start);
-    setFileName(start, length);
-    if (namesDevice(start, length, "CON") || namesDevice(start, length, "CONOUT$") ||
+    if (length == 0 || namesDevice(start, length, "CON") || namesDevice(start, length, "CONOUT$") ||
         namesDevice(start, length, "USER")) {
-        setFileName("CONOUT$", 7);
-        reportConnection.handle = 1;
+        openConsole();
         return;
     }
+    setFileName(start, length);
     if (namesDevice(start, length, "ERR")) {
         reportConnection.handle = 2;
         return;
     }
+    // NUL is the null device there, not a file of that name.
+    if (namesDevice(start, length, "NUL")) setFileName("/dev/null", 9);
     // A name the buffer cannot hold is longer than any path the system takes.
     if (length >= sizeof reportConnection.fileName - 1) failOpen(ENAMETOOLONG);
     int fd = -1;
@@ -89,19 +106,10 @@ void openReportConnection() {
     connection.unit = reportUnit;
     connection.blockFill = 0;
     connection.state.store(connectionFree);
-    if (const char* value = std::getenv("TES_PRINT")) {
-        openNamedFile(value);
-    } else {
-        setFileName("CONOUT$", 7);
-        connection.handle = 1;
-        if (!platform::standardOutputWasOpen()) {
-            // No standard output: the report goes to the terminal instead.
-            int fd = -1;
-            const int error = platform::openTerminal(fd);
-            if (error != 0) failOpen(error);
-            connection.handle = fd;
-        }
-    }
+    if (const char* value = std::getenv("TES_PRINT"))
+        openNamed(value);
+    else
+        openConsole();
     connection.isDiskFile = platform::isRegularFile(connection.handle);
     connection.buffered = services::isEnvFlagSet("TESS_BUFFERED");
     opened.store(true);

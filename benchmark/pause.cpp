@@ -1,18 +1,18 @@
 #include "benchmark/pause.h"
 
+#include "benchmark/pause_input.h"
 #include "platform/command.h"
 #include "platform/output_handle.h"
+#include "platform/terminal.h"
+#include "services/console_events.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace benchmark {
 namespace {
 
-constexpr std::size_t readLimit = 1024;
-char inputBuffer[readLimit + 1];
-char promptBuffer[readLimit + 64];
+char inputBuffer[pauseLineLimit + 1];
+char promptBuffer[pauseLineLimit + 64];
 
 bool onlyDigits(const char* text, std::size_t length) {
     for (std::size_t index = 0; index < length; ++index)
@@ -48,17 +48,20 @@ void pauseAtEnd(const char* text, std::size_t length) {
     for (;;) {
         // A prompt that cannot be written is no reason to stop.
         platform::writeAll(1, promptBuffer, promptLength);
-        std::memset(inputBuffer, 0, sizeof inputBuffer);
-        ssize_t count;
-        do {
-            count = ::read(0, inputBuffer, readLimit);
-        } while (count < 0 && errno == EINTR);
-        // No bytes at all ends the pause too: waiting on an input that has
-        // ended would never end.
-        if (count <= 0) return;
+        std::size_t lineLength = 0;
+        const PauseInput input = readPauseLine(0, inputBuffer, lineLength);
+        if (input == PauseInput::tooLong) continue;
+        if (input == PauseInput::ended) {
+            // A terminal that hung up is the window closing, whichever of
+            // its two signs, this end of input or the hang-up signal,
+            // comes first.
+            if (platform::terminalHungUp(0)) services::onConsoleEvent(services::windowCloseEvent);
+            // Otherwise the end of input ends the pause too: waiting on an
+            // input that has ended would never end.
+            return;
+        }
         if (inputBuffer[0] == '\r' || inputBuffer[0] == '\n') return;
-        // The buffer is cleared and one longer than a read, so the command
-        // ends at the first NUL the read delivered or after its last byte.
+        // The command ends at the first NUL the line holds, or after its line end.
         platform::runCommandLine(inputBuffer);
     }
 }

@@ -35,11 +35,6 @@ bool isRegularFile(int fd) {
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool standardOutputWasOpen() {
-    static const bool wasOpen = ::fcntl(1, F_GETFD) != -1;
-    return wasOpen;
-}
-
 int openReportFile(const char* name, int& fd) {
     do {
         fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -16,11 +16,6 @@ int cutAtWritePosition(int fd);
 
 bool isRegularFile(int fd);
 
-// Whether descriptor 1 was open when the process started. The first call
-// takes the reading; the entry calls it before anything opens a file, so a
-// closed standard output is not mistaken for whatever file takes its number.
-bool standardOutputWasOpen();
-
 // Opens a report file for reading and writing, created when absent, never
 // truncated, positioned at its start. Returns 0 and the descriptor, or an
 // errno. Not signal-safe (only used on the run's thread).

@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <cerrno>
+#include <csetjmp>
 #include <pthread.h>
 #include <ucontext.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr int interruptSignals[] = {SIGINT, SIGQUIT, SIGHUP};
 constexpr int outputSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 
 sigset_t changedSignals;   // signals whose disposition this process changed
 bool changedSignalsReady = false;
@@ -19,6 +20,26 @@ void (*interruptCallback)(int) = nullptr;
 // The diagnostic, the unwinder and the first reading of the debug data all
 // run on it, after a stack overflow too.
 alignas(16) char alternateStack[256 * 1024];
+
+void (*faultCallback)(int, siginfo_t*, void*) = nullptr;
+// Where a fault inside guarded work goes back to; per thread, as the work is.
+thread_local sigjmp_buf* faultGuard = nullptr;
+
+sigset_t faultSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : faultSignals) sigaddset(&set, signalNumber);
+    return set;
+}
+
+void onFault(int signalNumber, siginfo_t* information, void* context) {
+    if (sigjmp_buf* guard = faultGuard) {
+        // Only a fault of the work itself (the kernel's) ends the work.
+        if (information && information->si_code > 0) siglongjmp(*guard, 1);
+        return;
+    }
+    faultCallback(signalNumber, information, context);
+}
 
 std::uintptr_t stackLow = 0;
 std::uintptr_t stackHigh = 0;
@@ -76,11 +97,12 @@ void prepareChildSignals(sigset_t& defaults, sigset_t& mask) {
     sigemptyset(&mask);
 }
 
-void installFaultHandlers(void (*handler)(int, siginfo_t*, void*)) {
+bool installFaultHandlers(void (*handler)(int, siginfo_t*, void*)) {
     stack_t stack {};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
+    const bool alternate = sigaltstack(&stack, nullptr) == 0;
+    faultCallback = handler;
 
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
@@ -94,13 +116,37 @@ void installFaultHandlers(void (*handler)(int, siginfo_t*, void*)) {
     }
 
     struct sigaction action {};
-    action.sa_sigaction = handler;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | (alternate ? SA_ONSTACK : 0);
+    action.sa_mask = faultSet();
     for (const int signalNumber : faultSignals) {
         sigaction(signalNumber, &action, nullptr);
         noteChanged(signalNumber);
     }
+    return alternate;
+}
+
+bool runGuarded(void (*work)(void*), void* data) {
+    sigjmp_buf point;
+    sigjmp_buf* const outer = faultGuard;
+    // The mask is saved here and comes back with a jump: the fault signals
+    // are blocked again as they were.
+    if (sigsetjmp(point, 1) != 0) {
+        faultGuard = outer;
+        return false;
+    }
+    sigset_t before;
+    const sigset_t faults = faultSet();
+    // A fault signal must reach the guard even inside a fault handler,
+    // where the fault signals are blocked.
+    // The guard is up before the signals can come, and they are blocked
+    // again before it goes: one sent meanwhile never starts a report.
+    faultGuard = &point;
+    pthread_sigmask(SIG_UNBLOCK, &faults, &before);
+    work(data);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    faultGuard = outer;
+    return true;
 }
 
 void passToDefaultAction(int signalNumber) {

@@ -21,10 +21,21 @@ void startInterruptThread(void (*onSignal)(int signalNumber));
 // for everything this process changed, nothing blocked.
 void prepareChildSignals(sigset_t& defaults, sigset_t& mask);
 
-// Installs `handler` for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGTRAP on an
-// alternate stack that is reserved statically, so a stack overflow can be
-// reported. Also records the bounds of the calling thread's stack.
-void installFaultHandlers(void (*handler)(int, siginfo_t*, void*));
+// Installs `handler` for SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and
+// SIGABRT on an alternate stack that is reserved statically, so a stack
+// overflow can be reported. While the handler runs, every other fault
+// signal waits: the first fault's report is written whole. Also records
+// the bounds of the calling thread's stack. Returns false when the
+// alternate stack was refused (then the handler runs on the thread's own
+// stack, and a stack overflow cannot be reported).
+bool installFaultHandlers(void (*handler)(int, siginfo_t*, void*));
+
+// Runs `work(data)` so that a fault inside it ends the work early instead
+// of the process: returns false when a fault did, true otherwise. A fault
+// signal that another process sends meanwhile is dropped. For reading
+// what may be unreadable from a fault handler (the frames of a smashed
+// stack). Signal-safe.
+bool runGuarded(void (*work)(void*), void* data);
 
 // Restores the default action of the signal and sends it again, so that it
 // takes its usual course once the handler returns. Signal-safe.

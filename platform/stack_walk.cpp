@@ -1,6 +1,10 @@
 #include "platform/stack_walk.h"
 
+#include "platform/routine_name.h"
+#include "platform/signals.h"
+
 #include <backtrace.h>
+#include <cstdint>
 #include <cstring>
 #include <link.h>
 #include <unistd.h>
@@ -72,45 +76,15 @@ struct Capture {
 int takeFrame(void* data, std::uintptr_t pc) {
     auto* capture = static_cast<Capture*>(data);
     if (capture->count == capture->capacity) return 1;
+    // The outermost frame returns to nothing (0, or 0 less one as the
+    // walk gives return addresses): no frame of the program is there.
+    if (pc == 0 || pc == UINTPTR_MAX) return 1;
     capture->pcs[capture->count++] = pc;
     return 0;
 }
 
 // The innermost routine at the address: the first answer names the code
 // that is really there, even when it was inlined into its caller.
-// The routine's own name from a mangled C++ name such as
-// _ZN9benchmark11relaxSweepsERKiRf: the last component of a plain (nested)
-// name. Anything this cannot read is shown as it stands. No allocation, so
-// it can run in a fault handler.
-void routineName(char* target, std::size_t capacity, const char* name) {
-    if (name[0] != '_' || name[1] != 'Z') {
-        copyText(target, capacity, name);
-        return;
-    }
-    const char* c = name + 2;
-    const bool nested = *c == 'N';
-    if (nested) ++c;
-    while (*c == 'L' || *c == 'K' || *c == 'V') ++c;
-    const char* last = nullptr;
-    std::size_t lastLength = 0;
-    while (*c >= '0' && *c <= '9') {
-        std::size_t length = 0;
-        while (*c >= '0' && *c <= '9') length = length * 10 + static_cast<std::size_t>(*c++ - '0');
-        if (std::strlen(c) < length) break;
-        last = c;
-        lastLength = length;
-        c += length;
-        if (!nested) break;
-    }
-    if (!last || (nested && *c != 'E') || lastLength == 0) {
-        copyText(target, capacity, name);
-        return;
-    }
-    if (lastLength >= capacity) lastLength = capacity - 1;
-    std::memcpy(target, last, lastLength);
-    target[lastLength] = '\0';
-}
-
 int takeLine(void* data, std::uintptr_t, const char* file, int line, const char* function) {
     auto* frame = static_cast<FrameDescription*>(data);
     if (function) routineName(frame->routine, sizeof frame->routine, function);
@@ -150,11 +124,23 @@ bool stackWalkAvailable() { return state != nullptr; }
 
 bool isInLoadedModule(std::uintptr_t address) { return moduleOf(address) != nullptr; }
 
+struct Walk {
+    Capture capture;
+    int skip;
+};
+
+// A smashed stack or a jump to a wild address can lead the walk to read
+// where nothing is mapped: that ends the walk with the frames found so far.
 __attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, int skip) {
     if (!state) return 0;
-    Capture capture {pcs, capacity, 0};
-    backtrace_simple(state, skip + 1, takeFrame, ignoreError, &capture);
-    return capture.count;
+    Walk walk {{pcs, capacity, 0}, skip + 3};  // this routine, the guard and the walk's own routine
+    runGuarded(
+        [](void* data) {
+            auto* w = static_cast<Walk*>(data);
+            backtrace_simple(state, w->skip, takeFrame, ignoreError, &w->capture);
+        },
+        &walk);
+    return walk.capture.count;
 }
 
 void describeFrame(std::uintptr_t pc, FrameDescription& frame) {
@@ -166,8 +152,18 @@ void describeFrame(std::uintptr_t pc, FrameDescription& frame) {
         frame.offset = pc - module->base;
     }
     if (!state) return;
-    backtrace_pcinfo(state, pc, takeLine, ignoreError, &frame);
-    if (frame.routine[0] == '\0') backtrace_syminfo(state, pc, takeSymbol, ignoreError, &frame);
+    struct Lookup {
+        std::uintptr_t pc;
+        FrameDescription* frame;
+    } lookup {pc, &frame};
+    // What the debug data says of a wild address must not fault the report either.
+    runGuarded(
+        [](void* data) {
+            auto* l = static_cast<Lookup*>(data);
+            backtrace_pcinfo(state, l->pc, takeLine, ignoreError, l->frame);
+            if (l->frame->routine[0] == '\0') backtrace_syminfo(state, l->pc, takeSymbol, ignoreError, l->frame);
+        },
+        &lookup);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace {
 std::atomic<bool> firstDiagnosticDone {false};
 std::atomic<bool> insideDebuggedException {false};
 thread_local const void* faultContext = nullptr;
+thread_local std::uintptr_t faultStartPc = 0;
 
 constexpr std::size_t messageCapacity = 4096;
 constexpr std::size_t composedCapacity = 24 * 1024;
@@ -71,8 +73,9 @@ __attribute__((noinline)) void issueDiagnostic(DiagnosticCode code, const Format
 
     if (severity == severitySevere) {
         if (isEnvFlagSet("TES_GENERATE_DEBUG_EXCEPTION") && code != noncontinuableException && !debuggedException)
-            raiseNoncontinuableException();
-        if (!isEnvFlagSet("TES_DISABLE_STACK_TRACE")) appendTraceback(composed, sizeof composed, length, faultContext, 0);
+            raiseNoncontinuableException(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1);
+        if (!isEnvFlagSet("TES_DISABLE_STACK_TRACE"))
+            appendTraceback(composed, sizeof composed, length, faultContext, faultStartPc, 0);
     }
 
     writeLog(composed, length);
@@ -88,11 +91,14 @@ __attribute__((noinline)) void issueDiagnostic(DiagnosticCode code, const Format
 }
 
 void issueExceptionDiagnostic(DiagnosticCode code, const FormatArgument* arguments, int count,
-                              const void* machineContext) {
-    const void* previous = faultContext;
+                              const void* machineContext, std::uintptr_t startPc) {
+    const void* previousContext = faultContext;
+    const std::uintptr_t previousStart = faultStartPc;
     faultContext = machineContext;
+    faultStartPc = startPc;
     issueDiagnostic(code, arguments, count);
-    faultContext = previous;
+    faultContext = previousContext;
+    faultStartPc = previousStart;
 }
 
 void reportOutputFailure(int errorNumber, int unit, const char* fileName) {

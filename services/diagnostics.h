@@ -4,6 +4,8 @@
 #include "services/diagnostic_code.h"
 #include "services/text_format.h"
 
+#include <cstdint>
+
 namespace services {
 
 // Fills the code's message from the arguments, writes "%s (%i): %s" (and
@@ -13,10 +15,11 @@ namespace services {
 void issueDiagnostic(DiagnosticCode code, const FormatArgument* arguments = nullptr, int count = 0);
 
 // The same from a fault's handler: the traceback starts at the faulting
-// frame found from `machineContext` (null: at the caller). Returns only
-// when made inside exception handling under TES__IS_DEBUGGER_PRESENT.
+// frame found from `machineContext` (null: at the caller), or at the frame
+// of code address `startPc` where that is not 0. Returns only when made
+// inside exception handling under TES__IS_DEBUGGER_PRESENT.
 void issueExceptionDiagnostic(DiagnosticCode code, const FormatArgument* arguments, int count,
-                              const void* machineContext);
+                              const void* machineContext, std::uintptr_t startPc = 0);
 
 // A refused write of a report connection: the system's text for the error,
 // then diagnostic 38 naming the unit and file. Does not return.

@@ -13,6 +13,7 @@ namespace services {
 namespace {
 
 std::atomic<sigjmp_buf*> abandonPoint {nullptr};
+std::atomic<std::uintptr_t> raisedFrom {0};
 pthread_t runThread;
 
 // A general-protection fault arrives as SIGSEGV from the kernel with no
@@ -35,8 +36,7 @@ bool isPrivilegedInstruction(const unsigned char* code) {
 
 }  // namespace
 
-DiagnosticCode classifyFault(int signalNumber, int signalCode, std::uintptr_t faultAddress, bool inStackGuard,
-                             const unsigned char* instruction) {
+DiagnosticCode classifyFault(int signalNumber, int signalCode, bool inStackGuard, const unsigned char* instruction) {
     switch (signalNumber) {
         case SIGSEGV:
             // Sent by a process (kill, raise): an access violation, never an overflow.
@@ -50,9 +50,11 @@ DiagnosticCode classifyFault(int signalNumber, int signalCode, std::uintptr_t fa
             if (signalCode == FPE_INTOVF) return integerOverflow;
             break;
         case SIGILL: return signalCode == ILL_PRVOPC ? privilegedInstruction : illegalInstruction;
+        // The exception raised in place of a severe diagnostic, and an
+        // abort: nothing can continue after either.
+        case SIGABRT: return noncontinuableException;
         default: break;
     }
-    (void)faultAddress;
     return otherException;
 }
 
@@ -77,37 +79,31 @@ void reportException(int signalNumber, siginfo_t* information, void* machineCont
     const auto* instruction =
         (fromKernel && platform::isInLoadedModule(pc)) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
     const DiagnosticCode code =
-        classifyFault(signalNumber, signalCode, address, fromKernel && platform::isInStackGuard(address), instruction);
+        classifyFault(signalNumber, signalCode, fromKernel && platform::isInStackGuard(address), instruction);
+    // The exception raised in place of a diagnostic arose where that
+    // diagnostic was issued, not in the routines that raised it.
+    const std::uintptr_t startPc = signalNumber == SIGABRT ? raisedFrom.exchange(0) : 0;
 
-    if (isEnvFlagSet("TES__IS_DEBUGGER_PRESENT")) {
-        if (code == breakpointException) {
-            sigjmp_buf* point = abandonPoint.load();
-            if (point && pthread_equal(pthread_self(), runThread)) siglongjmp(*point, 1);
-            abortRun(0);
-        }
-        setInsideDebuggedException(true);
-        if (code == otherException) {
-            const FormatArgument arguments[] = {numberArgument(signalNumber), numberArgument(signalNumber)};
-            issueExceptionDiagnostic(code, arguments, 2, machineContext);
-        } else {
-            issueExceptionDiagnostic(code, nullptr, 0, machineContext);
-        }
-        setInsideDebuggedException(false);
-        platform::passToDefaultAction(signalNumber);
-        return;
+    const bool debugged = isEnvFlagSet("TES__IS_DEBUGGER_PRESENT");
+    if (debugged && code == breakpointException) {
+        sigjmp_buf* point = abandonPoint.load();
+        if (point && pthread_equal(pthread_self(), runThread)) siglongjmp(*point, 1);
+        abortRun(0);
     }
-    if (code == otherException) {
-        const FormatArgument arguments[] = {numberArgument(signalNumber), numberArgument(signalNumber)};
-        issueExceptionDiagnostic(code, arguments, 2, machineContext);
-    } else {
-        issueExceptionDiagnostic(code, nullptr, 0, machineContext);
-    }
+    if (debugged) setInsideDebuggedException(true);
+    const FormatArgument arguments[] = {numberArgument(signalNumber), numberArgument(signalNumber)};
+    issueExceptionDiagnostic(code, arguments, code == otherException ? 2 : 0, machineContext, startPc);
+    // Only under TES__IS_DEBUGGER_PRESENT does the report come back: the
+    // exception goes on to the platform, as to a debugger.
+    setInsideDebuggedException(false);
+    platform::passToDefaultAction(signalNumber);
 }
 
-void raiseNoncontinuableException() {
-    issueExceptionDiagnostic(noncontinuableException, nullptr, 0, nullptr);
-    // Only under TES__IS_DEBUGGER_PRESENT does the report come back: there
-    // is nothing to continue to.
+void raiseNoncontinuableException(std::uintptr_t issuedFrom) {
+    raisedFrom.store(issuedFrom);
+    raise(SIGABRT);
+    // Comes back only when the report did not end the process: there is
+    // nothing to continue to.
     endProcess(static_cast<int>(noncontinuableException));
 }
 

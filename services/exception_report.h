@@ -11,17 +11,20 @@ namespace services {
 // Installs reportException for the fault signals. At start-up.
 void installExceptionReports();
 
-// What a fault is, from its signal, its si_code, the faulting address and
-// the bytes of the faulting instruction (null when unknown).
-DiagnosticCode classifyFault(int signalNumber, int signalCode, std::uintptr_t faultAddress, bool inStackGuard,
-                             const unsigned char* instruction);
+// What a fault is, from its signal, its si_code, whether the faulting
+// address lies in the stack's guard region, and the bytes of the faulting
+// instruction (null when unknown).
+DiagnosticCode classifyFault(int signalNumber, int signalCode, bool inStackGuard, const unsigned char* instruction);
 
 // The handler of the fault signals. Signal-safe.
 void reportException(int signalNumber, siginfo_t* information, void* machineContext);
 
 // The noncontinuable exception that TES_GENERATE_DEBUG_EXCEPTION raises in
-// place of a severe diagnostic; reported as number 169.
-[[noreturn]] void raiseNoncontinuableException();
+// place of a severe diagnostic, as SIGABRT: it comes to reportException,
+// is reported as number 169, and its traceback starts at `issuedFrom`, the
+// code address (less one, as the walk gives them) of the call that issued
+// the diagnostic.
+[[noreturn]] void raiseNoncontinuableException(std::uintptr_t issuedFrom);
 
 // Where a breakpoint under TES__IS_DEBUGGER_PRESENT abandons the run to.
 // The entry arms it around the run.

@@ -2,6 +2,7 @@
 
 #include "platform/output_handle.h"
 #include "platform/signals.h"
+#include "platform/standard_descriptors.h"
 #include "platform/stack_walk.h"
 #include "services/console_events.h"
 #include "services/env_flag.h"
@@ -22,7 +23,7 @@ sigjmp_buf abandonPoint;
 
 void startProcessServices() {
     if (started) return;
-    platform::standardOutputWasOpen();
+    platform::guardStandardDescriptors();
     setFloatingPointEnvironment();
     // The interrupts are blocked before any thread exists, so only the
     // event thread ever takes them.

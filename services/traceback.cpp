@@ -17,7 +17,8 @@ constexpr const char* unknown = "Unknown";
 // The frames to show: from a fault, the faulting frame first; the walk
 // from the handler passes through the handler and the signal frame, so it
 // is searched for the faulting address.
-__attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* machineContext, int skip) {
+__attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* machineContext, std::uintptr_t startPc,
+                                           int skip) {
     std::uintptr_t walked[64];
     const int count = platform::captureFrames(walked, 64, skip + 2);
     if (!machineContext) {
@@ -25,7 +26,7 @@ __attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* mac
         for (int index = 0; index < shown; ++index) pcs[index] = walked[index];
         return shown;
     }
-    const std::uintptr_t faultPc = platform::contextProgramCounter(machineContext);
+    const std::uintptr_t faultPc = startPc ? startPc : platform::contextProgramCounter(machineContext);
     int first = -1;
     for (int index = 0; index < count; ++index)
         if (walked[index] == faultPc) {
@@ -61,10 +62,10 @@ void appendRegisters(char* buffer, std::size_t capacity, std::size_t& length, co
 }  // namespace
 
 __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacity, std::size_t& length,
-                                               const void* machineContext, int skip) {
+                                               const void* machineContext, std::uintptr_t startPc, int skip) {
     if (!platform::stackWalkAvailable()) return;
     std::uintptr_t pcs[tracebackFrameLimit];
-    const int count = collectFrames(pcs, machineContext, skip);
+    const int count = collectFrames(pcs, machineContext, startPc, skip);
     const bool verbose = isEnvFlagSet("TES_ENABLE_VERBOSE_STACK_TRACE");
     if (verbose) {
         if (machineContext) appendRegisters(buffer, capacity, length, machineContext);

@@ -18,24 +18,37 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
+    const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r";
     struct Case {
         const char* mode;
         int status;
-        const char* message;  // null: the fault does not trap on this processor
-        const char* routine;  // the faulting routine, first frame
+        std::string message;  // empty: the fault does not trap on this processor
+        const char* routine;  // the faulting routine, first frame; null: no code there
+        const char* pc;       // the first frame's PC where no module holds it
     };
     const Case cases[] = {
-        {"null-write", 157, "vexlog: severe (157): Program Exception - access violation\r", "nullWrite"},
-        {"illegal", 168, "vexlog: severe (168): Program Exception - illegal instruction\r", "illegalHere"},
-        {"breakpoint", 159, "vexlog: severe (159): Program Exception - breakpoint\r", "breakHere"},
+        {"null-write", 157, accessViolation, "nullWrite", nullptr},
+        {"illegal", 168, "vexlog: severe (168): Program Exception - illegal instruction\r", "illegalHere", nullptr},
+        {"breakpoint", 159, "vexlog: severe (159): Program Exception - breakpoint\r", "breakHere", nullptr},
 #if defined(__x86_64__)
-        {"divide", 164, "vexlog: severe (164): Program Exception - integer divide by zero\r", "divideByZero"},
-        {"privileged", 166, "vexlog: severe (166): Program Exception - privileged instruction\r", "privilegedHere"},
+        {"divide", 164, "vexlog: severe (164): Program Exception - integer divide by zero\r", "divideByZero", nullptr},
+        {"privileged", 166, "vexlog: severe (166): Program Exception - privileged instruction\r", "privilegedHere",
+         nullptr},
 #else
         // AArch64 divides by zero without a trap: the quotient is 0.
-        {"divide", 0, nullptr, nullptr},
+        {"divide", 0, "", nullptr, nullptr},
 #endif
-        {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse"},
+        {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse", nullptr},
+        // Faults whose frames mislead the walk of the stack: the traceback
+        // ends where the walk can go no further, the report goes on.
+        {"wild-jump", 157, accessViolation, nullptr, "00001234"},
+        {"null-call", 157, accessViolation, nullptr, "00000000"},
+        {"smashed-frame", 157, accessViolation, "nullWrite", nullptr},
+#if defined(RELAX19_HAVE_LIBIBERTY)
+        {"template", 157, accessViolation, "inTemplate<3> ", nullptr},
+#else
+        {"template", 157, accessViolation, "inTemplate ", nullptr},
+#endif
     };
     // Every row is tried; a failing one does not hide the rows after it.
     for (const Case& c : cases) {
@@ -48,7 +61,7 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
             continue;
         }
         EXPECT_EQ(result.status, c.status);
-        if (!c.message) {
+        if (c.message.empty()) {
             EXPECT_EQ(result.error, "divided: 0\n");
             continue;
         }
@@ -63,12 +76,25 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         std::istringstream frame(lines[2]);
         std::string image, pc, routine, line, source;
         frame >> image >> pc >> routine >> line >> source;
-        EXPECT_EQ(image, "fault_program") << lines[2];
         EXPECT_EQ(pc.size(), 8u) << lines[2];
-        EXPECT_EQ(routine.rfind(c.routine, 0), 0u) << lines[2];
-        EXPECT_GT(std::atoi(line.c_str()), 0) << lines[2];
-        EXPECT_EQ(source, "fault_program.cpp") << lines[2];
+        if (c.routine) {
+            EXPECT_EQ(image, "fault_program") << lines[2];
+            // The routine's column, 17 wide after image and PC.
+            EXPECT_EQ(lines[2].substr(29, 17).rfind(c.routine, 0), 0u) << lines[2];
+            EXPECT_GT(std::atoi(line.c_str()), 0) << lines[2];
+            EXPECT_EQ(source, "fault_program.cpp") << lines[2];
+        } else {
+            EXPECT_EQ(image + " " + pc + " " + routine, std::string("Unknown ") + c.pc + " Unknown") << lines[2];
+        }
         EXPECT_LE(lines.size(), 22u);
+        // The walk stops at the outermost frame: no frame after the first
+        // is a return address of nothing.
+        for (std::size_t index = 3; index < lines.size(); ++index) {
+            std::istringstream later(lines[index]);
+            std::string laterImage, laterPc;
+            later >> laterImage >> laterPc;
+            EXPECT_TRUE(laterPc != "FFFFFFFF" && laterPc != "00000000") << lines[index];
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,11 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
     const std::string missing = "/nonexistent-relax19/dir/report.txt";
     const std::string everyonesCopy = programForEveryone();
     const std::string conout = "vexlog: severe (38): error during write, unit -1, file CONOUT$\r\n";
+    const std::string reportFile = temporaryPath("report");
+    const std::string nulDirectory = scratchDirectory("nul", 0755);
+    const std::string logFifo = temporaryPath("fifo");
+    mkfifo(logFifo.c_str(), 0600);
+    const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r\n";
 
     const Row rows[] = {
         {"stdout on /dev/full", RELAX19_BINARY, [](ChildOptions& o) { o.output = OutputTo::devFull; }, nullptr, 38,
@@ -146,24 +152,70 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              interruptAfterNineLines(child, output);
          },
          0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(firstNine, 0), 0u) << out; }},
-        {"pause with standard input closed", FAULT_PROGRAM,
-         [](ChildOptions& o) {
-             o.arguments = {"pause"};
-             o.input = InputFrom::closed;
+        // Closed standard descriptors are not taken by the files the program opens.
+        {"stdout closed, TES_PRINT a file: the prompt stays out of it", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.output = OutputTo::closed;
+             o.environment = {{"TES_PRINT", reportFile}};
          },
-         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, prompt); }},
-        {"pause with standard input at its end", FAULT_PROGRAM,
-         [](ChildOptions& o) {
-             o.arguments = {"pause"};
-             o.input = InputFrom::devNull;
+         nullptr, 0, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " first line\r\n"); }},
+        {"stderr closed, TES_PRINT a file: the diagnostic stays out of it", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-fault"};
+             o.closeError = true;
+             o.environment = {{"TES_PRINT", reportFile}};
          },
-         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, prompt); }},
-        {"pause given several lines in one read", FAULT_PROGRAM,
+         nullptr, 157, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " before the fault\r\n"); }},
+        {"stdout closed, TES_PRINT=con, a terminal: the report goes there", FAULT_PROGRAM,
          [](ChildOptions& o) {
-             o.arguments = {"pause"};
-             o.inputText = "echo first\n\necho second\n";
+             o.arguments = {"lines-then-pause"};
+             o.output = OutputTo::closedWithTerminal;
+             o.environment = {{"TES_PRINT", "con"}};
          },
-         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, prompt + "first\nsecond\n" + prompt); }},
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, " first line\r\n"); }},
+        {"TES_PRINT empty: as if not set", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TES_PRINT", ""}};
+         },
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, " first line\r\n" + prompt); }},
+        {"TES_PRINT blank: as if not set", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TES_PRINT", " \t "}};
+         },
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, " first line\r\n" + prompt); }},
+        {"TES_PRINT=NUL: the null device, no file of that name", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.workingDirectory = nulDirectory;
+             o.environment = {{"TES_PRINT", "nul"}};
+         },
+         nullptr, 0, "",
+         [&](const std::string& out) {
+             EXPECT_EQ(out, prompt);
+             EXPECT_NE(access((nulDirectory + "/nul").c_str(), F_OK), 0);
+         }},
+        {"a second fault signal during the report of the first", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"null-write"};
+             o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", logFifo}};
+         },
+         [&](Child& child, std::string&) {
+             // The report waits in the open of its log until a reader comes.
+             for (int round = 0; round < 1000 && readFile("/proc/" + std::to_string(child.pid) + "/wchan") != "fifo_open";
+                  ++round)
+                 usleep(10000);
+             kill(child.pid, SIGBUS);
+             usleep(100000);
+             const int fd = open(logFifo.c_str(), O_RDONLY);
+             char buffer[4096];
+             while (read(fd, buffer, sizeof buffer) > 0) {
+             }
+             close(fd);
+         },
+         157, accessViolation, nullptr},
     };
     for (const Row& row : rows) {
         ChildOptions options;
@@ -173,12 +225,16 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
         if (row.during) row.during(child, output);
         ChildResult result = finishChild(child, 60);
         result.output = output + result.output;
-        ASSERT_FALSE(result.timedOut) << row.label;
-        ASSERT_TRUE(result.exited) << row.label << ": ended by signal " << result.signal;
-        EXPECT_EQ(result.status, row.status) << row.label << "\n" << result.error.substr(0, 400);
-        EXPECT_EQ(result.error.rfind(row.errorStart, 0), 0u) << row.label << ":\n" << result.error.substr(0, 400);
+        SCOPED_TRACE(row.label);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, row.status) << result.error.substr(0, 400);
+        EXPECT_EQ(result.error.rfind(row.errorStart, 0), 0u) << result.error.substr(0, 400);
         if (row.checkOutput) row.checkOutput(result.output);
+        std::remove(reportFile.c_str());
     }
+    std::remove(logFifo.c_str());
+    rmdir(nulDirectory.c_str());
     std::remove(everyonesCopy.c_str());
     rmdir(everyonesCopy.substr(0, everyonesCopy.rfind('/')).c_str());
     rmdir(readOnlyDirectory.c_str());

@@ -7,6 +7,7 @@
 #endif
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,41 +15,92 @@ using namespace testing_support;
 
 const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
 
+const std::string windowClose = "vexlog: error (200): program aborting due to window-CLOSE event\r\n";
+
+// One line is one command, however the line arrives: whole, in pieces, or
+// with other lines in one read; on a pipe as on a terminal.
 TEST(Pause, CommandsRunUntilAnEmptyLine) {
+    const std::string longLine = "echo " + std::string(1019, 'x') + "; echo TAIL\n";
+    const std::string fittingLine = "echo " + std::string(1018, 'x') + "\n";  // 1024 bytes with its line end
     struct Case {
         const char* label;
-        std::string input;
-        std::string output;
+        InputFrom input;
+        std::vector<std::string> pieces;  // written one after another, a moment apart
+        std::string output;               // all of standard output
+        int status = 0;
+        std::string error = "";           // all of standard error
+        bool hangUp = false;              // the terminal hangs up after the pieces
     };
     const Case cases[] = {
-        {"empty line", "\n", prompt},
-        {"carriage return", "\r\n", prompt},
-        {"end of input", "", prompt},
-        {"typed echo, then Enter", "echo typed at the pause\n", prompt + "typed at the pause\n" + prompt},
-        {"a line starting with a blank runs too", " echo leading blank\n", prompt + "leading blank\n" + prompt},
-        {"several lines in one read run as one command line", "echo one\necho two\n\n",
-         prompt + "one\ntwo\n" + prompt},
+        {"empty line", InputFrom::text, {"\n"}, prompt},
+        {"carriage return", InputFrom::text, {"\r\n"}, prompt},
+        {"end of input", InputFrom::text, {}, prompt},
+        {"standard input at its end", InputFrom::devNull, {}, prompt},
+        {"standard input closed", InputFrom::closed, {}, prompt},
+        {"typed echo, then Enter", InputFrom::text, {"echo typed at the pause\n"}, prompt + "typed at the pause\n" + prompt},
+        {"a line starting with a blank runs too", InputFrom::text, {" echo leading blank\n"},
+         prompt + "leading blank\n" + prompt},
+        {"several lines in one read run one by one", InputFrom::text, {"echo one\necho two\n\n"},
+         prompt + "one\n" + prompt + "two\n" + prompt},
+        {"an empty line among them ends the pause", InputFrom::text, {"echo a\n\necho AFTER\n"}, prompt + "a\n" + prompt},
+        {"a line in pieces is one command", InputFrom::text, {"echo AB", "CD\n"}, prompt + "ABCD\n" + prompt},
+        {"an unfinished line at the end of input runs nothing", InputFrom::text, {"echo unfinished"}, prompt},
+        {"a line that just fits the read runs", InputFrom::text, {fittingLine},
+         prompt + std::string(1018, 'x') + "\n" + prompt},
+        {"a line longer than the read runs not at all", InputFrom::text, {longLine, "echo AFTER\n"},
+         prompt + prompt + "AFTER\n" + prompt},
+        {"on a terminal: a typed line", InputFrom::terminal, {"echo typed\n", "\n"}, prompt + "typed\n" + prompt},
+        {"on a terminal: a line longer than the read runs not at all", InputFrom::terminal, {longLine, "\n"},
+         prompt + prompt},
+        {"on a terminal that hangs up: the window-close event", InputFrom::terminal, {}, prompt, 2, windowClose, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         ChildOptions options;
         options.arguments = {"pause"};
-        options.inputText = c.input;
-        const ChildResult result = runChild(FAULT_PROGRAM, options, 30);
-        ASSERT_TRUE(result.exited) << c.label;
-        EXPECT_EQ(result.status, 0) << c.label;
-        // Input at its end after the text: the last prompt's read ends the pause.
-        EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << c.label << ":\n" << result.output;
+        options.input = c.input;
+        options.keepInputOpen = true;
+        Child child = startChild(FAULT_PROGRAM, options);
+        std::string output;
+        for (const std::string& piece : c.pieces) {
+            writeInput(child, piece);
+            usleep(300000);
+        }
+        if (c.hangUp) waitForOutput(child, output, prompt, 30);
+        if (c.input == InputFrom::text || c.hangUp) {
+            close(child.inputFd);
+            child.inputFd = -1;
+        }
+        ChildResult result = finishChild(child, 30);
+        EXPECT_TRUE(result.exited) << "signal " << result.signal << (result.timedOut ? ", timed out" : "");
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(output + result.output, c.output);
+        EXPECT_EQ(result.error, c.error);
     }
 }
 
-TEST(Pause, ClosedInputEndsThePause) {
-    ChildOptions options;
-    options.arguments = {"pause"};
-    options.input = InputFrom::closed;
-    const ChildResult result = runChild(FAULT_PROGRAM, options, 30);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, prompt);
+// The hang-up reaches the pause as the end of its input and the run as
+// the window-close event, at once: the event must win every time.
+TEST(Pause, TerminalHangUpEndsTheRunAsTheWindowCloseDoes) {
+    int endedAsWindowClose = 0;
+    constexpr int runs = 100;
+    for (int run = 0; run < runs; ++run) {
+        ChildOptions options;
+        options.arguments = {"pause"};
+        options.input = InputFrom::terminal;
+        Child child = startChild(FAULT_PROGRAM, options);
+        std::string output;
+        waitForOutput(child, output, prompt, 30);
+        close(child.inputFd);
+        child.inputFd = -1;
+        const ChildResult result = finishChild(child, 30);
+        if (result.exited && result.status == 2 && result.error == windowClose)
+            ++endedAsWindowClose;
+        else
+            ADD_FAILURE() << "run " << run << ": status " << result.status << ", signal " << result.signal << ", "
+                          << result.error;
+    }
+    EXPECT_EQ(endedAsWindowClose, runs);
 }
 
 TEST(Pause, PromptsForOtherTexts) {

@@ -2,6 +2,8 @@
 #include "tests/support/child_process.h"
 
 #include <csignal>
+#include <cstring>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,14 +28,32 @@ struct SwitchCase {
     int signal;
     std::string errorStart;  // what standard error begins with
     bool errorEmpty;
+    const char* firstRoutine = nullptr;  // the traceback's first frame, where it matters
 };
+
+// The routine column of the traceback's first frame.
+std::string firstFrameRoutine(const std::string& error) {
+    const std::size_t headerAt = error.find(header);
+    if (headerAt == std::string::npos) return "";
+    std::istringstream frame(error.substr(headerAt + std::strlen(header)));
+    std::string image, pc, routine;
+    frame >> image >> pc >> routine;
+    return routine;
+}
 
 TEST(Switches, TableOfDiagnosticSwitches) {
     const SwitchCase cases[] = {
         {"plain severe", "severe", {}, 30, 0, std::string(severeLine) + header, false},
         {"no traceback", "severe", {{"TES_DISABLE_STACK_TRACE", "1"}}, 30, 0, severeLine, false},
+        // The raised exception is reported like any other, from the frame
+        // that raised it.
         {"debug exception", "severe", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0,
-         std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false},
+         std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false, "run"},
+        {"debug exception ignored", "severe", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES_IGNORE_EXCEPTIONS", "t"}},
+         -1, SIGABRT, "", true},
+        {"debugger: debug exception reported, then passed on", "severe",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGABRT,
+         std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false, "run"},
         {"ignore exceptions", "null-write", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
         {"ignore a breakpoint", "breakpoint", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
         {"debugger: breakpoint abandons the run", "breakpoint", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, "", true},
@@ -58,12 +78,15 @@ TEST(Switches, TableOfDiagnosticSwitches) {
             EXPECT_EQ(result.signal, c.signal);
             // An emulator names the signal that ended its program on
             // standard error itself; the program wrote nothing.
-            if (underEmulation()) continue;
+            if (underEmulation() && c.errorEmpty) continue;
         }
         if (c.errorEmpty)
             EXPECT_EQ(result.error, "");
         else
             EXPECT_EQ(result.error.rfind(c.errorStart, 0), 0u) << result.error;
+        if (c.firstRoutine) {
+            EXPECT_EQ(firstFrameRoutine(result.error), c.firstRoutine) << result.error;
+        }
     }
 }
 

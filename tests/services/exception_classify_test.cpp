@@ -37,10 +37,11 @@ TEST(ExceptionClassification, SignalsAndCodesToMessages) {
         {SIGFPE, FPE_FLTDIV, false, nullptr, otherException},
         {SIGILL, ILL_PRVOPC, false, nullptr, privilegedInstruction},
         {SIGILL, ILL_ILLOPN, false, nullptr, illegalInstruction},
+        {SIGABRT, SI_TKILL, false, nullptr, noncontinuableException},
         {SIGUSR1, SI_USER, false, nullptr, otherException},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(classifyFault(c.signalNumber, c.code, 0, c.inGuard, c.instruction), c.expected)
+        EXPECT_EQ(classifyFault(c.signalNumber, c.code, c.inGuard, c.instruction), c.expected)
             << "signal " << c.signalNumber << " code " << c.code;
 }
 

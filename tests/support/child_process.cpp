@@ -89,9 +89,22 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    int typing = -1;
+    std::string typedTerminalName;
+    if (options.input == InputFrom::terminal) {
+        typing = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (typing < 0 || grantpt(typing) != 0 || unlockpt(typing) != 0) abort();
+        typedTerminalName = ptsname(typing);
+        termios settings {};
+        tcgetattr(typing, &settings);
+        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        tcsetattr(typing, TCSANOW, &settings);
+    }
+
     const pid_t pid = fork();
     if (pid == 0) {
-        if (options.newSession || terminal >= 0) setsid();
+        if (options.newSession || terminal >= 0 || typing >= 0) setsid();
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         for (const int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
         if (options.fileSizeLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
@@ -111,6 +124,14 @@ Child startChild(const std::string& program, const ChildOptions& options) {
                 break;
             }
             case InputFrom::closed: close(0); break;
+            case InputFrom::terminal: {
+                // The first terminal a session leader opens becomes its own.
+                const int fd = open(typedTerminalName.c_str(), O_RDWR);
+                if (fd < 0) _exit(126);
+                dup2(fd, 0);
+                if (fd != 0) close(fd);
+                break;
+            }
         }
         switch (options.output) {
             case OutputTo::pipe: dup2(outputPipe[1], 1); break;
@@ -140,7 +161,10 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             }
             case OutputTo::inherit: break;
         }
-        dup2(errorPipe[1], 2);
+        if (options.closeError)
+            close(2);
+        else
+            dup2(errorPipe[1], 2);
         if (options.runAsUser >= 0 && geteuid() == 0) {
             if (setgid(static_cast<gid_t>(options.runAsUser)) != 0 || setuid(static_cast<uid_t>(options.runAsUser)) != 0) _exit(126);
         }
@@ -165,6 +189,10 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         else
             close(inputPipe[1]);
     }
+    if (typing >= 0) {
+        child.inputFd = typing;
+        writeInput(child, options.inputText);
+    }
     child.outputFd = terminal >= 0 ? terminal : outputPipe[0];
     child.errorFd = errorPipe[0];
     if (options.closeOutputReadEnd && child.outputFd >= 0) {
@@ -174,6 +202,16 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     if (child.outputFd >= 0) setNonBlocking(child.outputFd);
     setNonBlocking(child.errorFd);
     return child;
+}
+
+void writeInput(Child& child, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size() && child.inputFd >= 0) {
+        const ssize_t count = write(child.inputFd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+    }
 }
 
 namespace {

@@ -7,7 +7,10 @@
 namespace testing_support {
 
 enum class OutputTo { pipe, file, devFull, closed, closedWithTerminal, inherit };
-enum class InputFrom { text, devNull, closed };
+// terminal: a pseudo-terminal in its usual line mode (without echo) that
+// becomes the child's controlling terminal; its master side stays open in
+// Child::inputFd: writing there is typing, closing it hangs the terminal up.
+enum class InputFrom { text, devNull, closed, terminal };
 
 struct ChildOptions {
     std::vector<std::string> arguments;                          // after the program
@@ -24,6 +27,8 @@ struct ChildOptions {
     long fileSizeLimit = -1;                                      // RLIMIT_FSIZE in bytes; -1: none
     int runAsUser = -1;                                           // uid to drop to (as root); -1: unchanged
     int pipeSize = 0;                                             // F_SETPIPE_SZ of the output pipe; 0: default
+    bool closeError = false;                                      // standard error closed, not a pipe
+    std::string workingDirectory;                                 // empty: unchanged
 };
 
 struct Child {
@@ -50,6 +55,9 @@ struct ChildResult {
     std::string output;
     std::string error;
 };
+
+// Writes all of `text` to the child's input (pipe or terminal).
+void writeInput(Child& child, const std::string& text);
 
 // Reads both pipes until the child ends or `seconds` pass (then kills it).
 ChildResult finishChild(Child& child, double seconds);

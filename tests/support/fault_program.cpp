@@ -8,6 +8,7 @@
 #include "services/process_services.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -36,11 +37,44 @@ __attribute__((noinline)) int divideByZero() {
     volatile int one = 1;
     return one / zero;
 }
+// Jumps where no code is: the walk of the stack must not read there.
+__attribute__((noinline)) void wildJump() {
+    void (*volatile target)() = reinterpret_cast<void (*)()>(0x1234);
+    target();
+}
+__attribute__((noinline)) void nullCall() {
+    void (*volatile target)() = nullptr;
+    target();
+}
+}  // namespace
+
+// A template routine, not inlined, in a namespace: its symbol is mangled
+// with both.
+namespace faults {
+template <int Count>
+__attribute__((noinline)) void inTemplate() {
+    *static_cast<volatile int*>(nullptr) = Count;
+}
+}  // namespace faults
+
+namespace {
+
 volatile bool keepGoing = true;
 __attribute__((noinline)) int recurse(int depth) {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
     return keepGoing ? recurse(depth + 1) + frame[0] : 0;
+}
+
+// Writes over this frame's saved frame pointer and return address (the
+// frame record both processors keep at the frame address), the return
+// address now inside `recurse`, whose caller's frame is found through the
+// smashed frame pointer; then faults.
+__attribute__((noinline)) void smashedFrame() {
+    void** record = static_cast<void**>(__builtin_frame_address(0));
+    record[0] = reinterpret_cast<void*>(0x1000);
+    record[1] = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&recurse) + 16);
+    nullWrite();
 }
 
 void say(const char* text) { write(2, text, std::strlen(text)); }
@@ -56,6 +90,10 @@ void run() {
     }
     else if (!std::strcmp(mode, "recursion")) recurse(0);
     else if (!std::strcmp(mode, "kill-segv")) kill(getpid(), SIGSEGV);
+    else if (!std::strcmp(mode, "wild-jump")) wildJump();
+    else if (!std::strcmp(mode, "template")) faults::inTemplate<3>();
+    else if (!std::strcmp(mode, "null-call")) nullCall();
+    else if (!std::strcmp(mode, "smashed-frame")) smashedFrame();
     else if (!std::strcmp(mode, "division-check")) {
         services::checkDivisionFlaw();
         say("division check passed\n");
@@ -71,6 +109,9 @@ void run() {
         std::fprintf(stderr, "second finish %d\n", second);
     } else if (!std::strcmp(mode, "pause")) {
         benchmark::pauseAtEnd(argument, std::strlen(argument));
+    } else if (!std::strcmp(mode, "lines-then-pause")) {
+        benchmark::reportLine({benchmark::textItem("first line")});
+        benchmark::pauseAtEnd("", 0);
     } else if (!std::strcmp(mode, "lines-then-fault")) {
         benchmark::reportLine({benchmark::textItem("before the fault")});
         nullWrite();

@@ -1,0 +1,50 @@
+#include "benchmark/pause_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace benchmark {
+namespace {
+
+// Bytes read and not yet handed out; never more than one line's worth.
+char pending[pauseLineLimit];
+std::size_t pendingLength = 0;
+
+}  // namespace
+
+PauseInput readPauseLine(int fd, char* line, std::size_t& length) {
+    length = 0;
+    bool dropping = false;
+    for (;;) {
+        if (const void* end = std::memchr(pending, '\n', pendingLength)) {
+            const std::size_t lineLength = static_cast<std::size_t>(static_cast<const char*>(end) - pending) + 1;
+            if (!dropping) {
+                std::memcpy(line, pending, lineLength);
+                length = lineLength;
+            }
+            pendingLength -= lineLength;
+            std::memmove(pending, pending + lineLength, pendingLength);
+            line[length] = '\0';
+            return dropping ? PauseInput::tooLong : PauseInput::line;
+        }
+        if (pendingLength == pauseLineLimit) {
+            // No line end within the limit: this line is not run, and
+            // nothing of it may be taken for the next line either.
+            dropping = true;
+            pendingLength = 0;
+        }
+        ssize_t count;
+        do {
+            count = ::read(fd, pending + pendingLength, pauseLineLimit - pendingLength);
+        } while (count < 0 && errno == EINTR);
+        if (count <= 0) {
+            pendingLength = 0;
+            line[0] = '\0';
+            return PauseInput::ended;
+        }
+        pendingLength += static_cast<std::size_t>(count);
+    }
+}
+
+}  // namespace benchmark

@@ -1,0 +1,22 @@
+#pragma once
+// The lines typed at the pause, one whole line at a time, however they
+// arrive: a terminal hands over a line a read, a pipe any bytes it has.
+#include <cstddef>
+
+namespace benchmark {
+
+// The most a line may hold, its line end included: what one read of a
+// console line yields.
+constexpr std::size_t pauseLineLimit = 1024;
+
+enum class PauseInput {
+    line,     // a whole line, its line end included
+    tooLong,  // a line that does not fit: read to its end and dropped
+    ended,    // no more input (at its end, closed, a failed read); an unfinished line is dropped
+};
+
+// Reads the next line from `fd` into `line` (pauseLineLimit bytes, then a
+// NUL) and sets `length`. Bytes after the line end stay for the next call.
+PauseInput readPauseLine(int fd, char* line, std::size_t& length);
+
+}  // namespace benchmark
