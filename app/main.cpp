@@ -4,6 +4,6 @@
 #include "services/process_services.h"
 
 int main(int, char**) {
-    services::startProcessServices();
-    services::runUnderServices(benchmark::runBenchmark);
+    relax19::services::startProcessServices();
+    relax19::services::runUnderServices(relax19::bench::runBenchmark);
 }

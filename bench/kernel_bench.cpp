@@ -5,6 +5,7 @@
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/relax_sweeps_paths.h"
+#include "benchmark/storage_pages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,14 @@
 #include <map>
 #include <string>
 
-namespace benchmark::native {
+namespace relax19::bench::native {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
+void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);
 }
 
 namespace {
 
-using namespace benchmark;
+using namespace relax19::bench;
 
 constexpr double interiorPoints = 254.0 * 126.0 * 126.0;
 // Thirteen fields read, nextSolution written with its write-allocate,
@@ -26,6 +28,7 @@ constexpr double interiorPoints = 254.0 * 126.0 * 126.0;
 constexpr double bytesPerPoint = 16.0 * sizeof(float);
 
 void prepare() {
+    prepareStoragePages();
     imax = 256;
     jmax = 128;
     kmax = 128;
@@ -51,6 +54,21 @@ void sweepBenchmark(::benchmark::State& state) {
     double sweeps = 0;
     for (auto _ : state) {
         Sweeps(sweepsPerCall, gosa);
+        ::benchmark::DoNotOptimize(gosa);
+        sweeps += sweepsPerCall;
+    }
+    setCounters(state, sweeps);
+}
+
+// The fast kernel's floor: as many rows a call as sweepsPerCall sweeps
+// hold, each row computed from operands that stay in the cache.
+void inCacheFloor(::benchmark::State& state) {
+    prepare();
+    const std::int32_t rows = sweepsPerCall * 126 * 126;
+    float gosa = 0.0f;
+    double sweeps = 0;
+    for (auto _ : state) {
+        chosenSweepsPath().rowsInCache(rows, gosa);
         ::benchmark::DoNotOptimize(gosa);
         sweeps += sweepsPerCall;
     }
@@ -88,6 +106,7 @@ void streamingProbe(::benchmark::State& state) {
 BENCHMARK(sweepBenchmark<relaxSweepsReference>)->Name("reference")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(sweepBenchmark<relaxSweeps>)->Name("fast")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(sweepBenchmark<native::relaxSweeps>)->Name("fast_native")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(inCacheFloor)->Name("fast_in_cache_floor")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(streamingProbe)->Name("probe")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Prints the medians' ratios after the usual table.
@@ -109,6 +128,9 @@ public:
         if (medianMflops.count("fast") && medianMflops.count("fast_native"))
             std::printf("fast, path %s / fast, native build (median MFLOPS): %.3f\n", chosenSweepsPath().name,
                         medianMflops["fast"] / medianMflops["fast_native"]);
+        if (medianMflops.count("fast") && medianMflops.count("fast_in_cache_floor"))
+            std::printf("fast / its in-cache floor (median MFLOPS): %.2f\n",
+                        medianMflops["fast"] / medianMflops["fast_in_cache_floor"]);
         if (medianBandwidth.count("fast") && medianBandwidth.count("probe"))
             std::printf("fast / probe (median bytes per second): %.2f\n",
                         medianBandwidth["fast"] / medianBandwidth["probe"]);

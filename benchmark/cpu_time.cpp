@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 float previousUserSeconds = 0.0f;
@@ -45,4 +45,4 @@ double cpuTimeSinceLastCall(float (&pair)[2]) {
     return static_cast<double>(user) + static_cast<double>(system);
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -1,7 +1,7 @@
 #pragma once
 // Processor time of the whole process, user plus system, in seconds.
 
-namespace benchmark {
+namespace relax19::bench {
 
 // Fills pair with (user seconds, system seconds), each rounded to single,
 // and returns their sum; when the system cannot say, the wall-clock time
@@ -12,4 +12,4 @@ double processCpuTimes(float (&pair)[2]);
 // for the first), as (user, system) differences and their sum.
 double cpuTimeSinceLastCall(float (&pair)[2]);
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -6,9 +6,10 @@
 #include "benchmark/pause.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/report_writer.h"
+#include "benchmark/storage_pages.h"
 #include "services/division_check.h"
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 constexpr std::int32_t rehearsalSweeps = 3;
@@ -34,6 +35,7 @@ void runBenchmark() {
     services::checkDivisionFlaw();
 
     // Set-up.
+    prepareStoragePages();
     relaxFactor = 0.8f;
     imax = 256;
     jmax = 128;
@@ -73,4 +75,4 @@ void runBenchmark() {
     pauseAtEnd("", 0);
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -1,10 +1,10 @@
 #pragma once
 // The run sequence of the benchmark.
 
-namespace benchmark {
+namespace relax19::bench {
 
 // Division check, set-up, rehearsal, calibration, measured run, report,
 // pause. Returns when the pause is over.
 void runBenchmark();
 
-}  // namespace benchmark
+}  // namespace relax19::bench

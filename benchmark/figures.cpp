@@ -1,6 +1,6 @@
 #include "benchmark/figures.h"
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 // The single-precision constants, widened: not the nearest doubles.
@@ -40,4 +40,4 @@ std::int32_t calibratedIterationCount(float rehearsalSeconds) {
 
 float scoreOf(float mflops) { return static_cast<float>(static_cast<double>(mflops) / referenceMflops); }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -3,7 +3,7 @@
 // order written, and rounded once when stored.
 #include <cstdint>
 
-namespace benchmark {
+namespace relax19::bench {
 
 // Truncation toward zero; NaN, infinities and values outside the signed
 // 32-bit range give -2147483648. The one conversion of a real to an integer.
@@ -20,4 +20,4 @@ float measuredMflops(std::int32_t iterationCount, double flopsPerSweep, float cp
 std::int32_t calibratedIterationCount(float rehearsalSeconds);
 float scoreOf(float mflops);
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -1,6 +1,6 @@
 #include "benchmark/grid_fields.h"
 
-namespace benchmark {
+namespace relax19::bench {
 
 std::int32_t imax = 0;
 std::int32_t jmax = 0;
@@ -49,4 +49,4 @@ void initFields() {
     }
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace benchmark {
+namespace relax19::bench {
 
 constexpr int mimax = 257;
 constexpr int mjmax = 129;
@@ -45,4 +45,4 @@ extern GridFields gridFields;
 // The clearing pass over the storage extents, then the values over the used ones.
 void initFields();
 
-}  // namespace benchmark
+}  // namespace relax19::bench

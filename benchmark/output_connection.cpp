@@ -13,7 +13,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-namespace benchmark {
+namespace relax19::bench {
 
 OutputConnection reportConnection;
 
@@ -155,4 +155,4 @@ void closeReportConnection() {
     }
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace benchmark {
+namespace relax19::bench {
 
 constexpr int reportUnit = -1;
 constexpr std::size_t lineWidth = 80;
@@ -54,4 +54,4 @@ void releaseStatement();
 // whose in-use mark is set. Signal-safe; runs once.
 void closeReportConnection();
 
-}  // namespace benchmark
+}  // namespace relax19::bench

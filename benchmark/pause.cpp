@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 char inputBuffer[pauseLineLimit + 1];
@@ -66,4 +66,4 @@ void pauseAtEnd(const char* text, std::size_t length) {
     }
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -2,7 +2,7 @@
 // The end-of-run pause.
 #include <cstddef>
 
-namespace benchmark {
+namespace relax19::bench {
 
 // Writes the prompt straight to standard output and reads one line from
 // standard input: an empty line, or nothing at all (input at its end,
@@ -13,4 +13,4 @@ void pauseAtEnd(const char* text, std::size_t length);
 // The prompt for a pause text, ending in a bare LF. Returns its length.
 std::size_t pausePrompt(const char* text, std::size_t length, char* prompt, std::size_t capacity);
 
-}  // namespace benchmark
+}  // namespace relax19::bench

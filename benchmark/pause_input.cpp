@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 // Bytes read and not yet handed out; never more than one line's worth.
@@ -47,4 +47,4 @@ PauseInput readPauseLine(int fd, char* line, std::size_t& length) {
     }
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

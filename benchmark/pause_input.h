@@ -3,7 +3,7 @@
 // arrive: a terminal hands over a line a read, a pipe any bytes it has.
 #include <cstddef>
 
-namespace benchmark {
+namespace relax19::bench {
 
 // The most a line may hold, its line end included: what one read of a
 // console line yields.
@@ -19,4 +19,4 @@ enum class PauseInput {
 // NUL) and sets `length`. Bytes after the line end stay for the next call.
 PauseInput readPauseLine(int fd, char* line, std::size_t& length);
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -17,6 +17,7 @@
 //   is still in the cache; until then the rings hold what is still needed.
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps_paths.h"
+#include "benchmark/sweep_rings.h"
 
 #include <cstring>
 #if defined(__AVX__)
@@ -31,27 +32,18 @@
 #error "compiled once per instruction set, with RELAX19_SWEEPS_PATH naming the path"
 #endif
 
-namespace benchmark {
+namespace relax19::bench {
 namespace RELAX19_SWEEPS_PATH {
 namespace {
 
-constexpr int lanes = 4;
 using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 
-// Rows of widened solution values with room for the last vector's reach.
-constexpr int rowLength = mimax + 2 * lanes;
-
-// Sweeps done together as one wave. A wave holds about waveLength planes
-// of every field in the cache (some 2 MB each) between one sweep's use and
-// the next one's: four fit the last-level caches of common processors, and
-// longer waves were no faster here.
-constexpr int waveLength = 4;
-
-// Rings of widened planes: plane k at slot k mod 3, row j at index j.
-constexpr int ringRows = mjmax + 1;
-constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * rowLength;
-double rings[waveLength][3 * planeStride];
+// The last sweep's new values of one row, held in the nearest cache until
+// the row is done and then stored into both fields at once: stored from
+// the vector loop, they would share the low address bits of coefficient
+// loads a few vectors on and hold those loads up.
+alignas(64) float newRow[rowLength];
 
 double* ringRow(double* ring, int j, int k) {
     return ring + (k % 3) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
@@ -71,6 +63,20 @@ inline Doubles loadWidened(const float* at) {
     Floats value;
     std::memcpy(&value, at, sizeof value);
     return __builtin_convertvector(value, Doubles);
+#endif
+}
+
+// sum + a * b for a and b both widened single-precision values: their
+// product needs at most 48 significant bits, so it is exact in double, and
+// the fused form rounds the same sum once, as the separate product and
+// sum do. Fused where the path has FMA, to move the additions from the
+// add pipes, which the widening conversions also use, to the multiply
+// pipes. Only a NaN's payload could differ.
+inline Doubles addExactProduct(Doubles sum, Doubles a, Doubles b) {
+#if defined(__FMA__) && defined(__AVX__)
+    return _mm256_fmadd_pd(a, b, sum);
+#else
+    return sum + a * b;
 #endif
 }
 
@@ -150,7 +156,7 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
          centreRow + downOffset + rowLength,
          centreRow + downOffset - rowLength};
     const Doubles omegaVector = {omega, omega, omega, omega};
-    float* next = gridFields.nextSolution + base;
+    float* next = newRow;
     for (int first = 0; first < points; first += lanes) {
         // Element offset of the point i = 2 + first; rows are indexed by i.
         const std::size_t p = base + static_cast<std::size_t>(first);
@@ -166,15 +172,17 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         const Doubles crossIK = ((loadDoubles(r.up + i + 1) - loadDoubles(r.up + i - 1)) -
                                  loadDoubles(r.down + i + 1)) +
                                 loadDoubles(r.down + i - 1);
+        // The ten terms in their order; the cross terms' second factors
+        // are differences of doubles, so their products are rounded.
         Doubles sum = coeff(coeffIPlus) * loadDoubles(r.centre + i + 1);
-        sum = sum + coeff(coeffJPlus) * loadDoubles(r.north + i);
-        sum = sum + coeff(coeffKPlus) * loadDoubles(r.up + i);
+        sum = addExactProduct(sum, coeff(coeffJPlus), loadDoubles(r.north + i));
+        sum = addExactProduct(sum, coeff(coeffKPlus), loadDoubles(r.up + i));
         sum = sum + coeff(coeffIJ) * crossIJ;
         sum = sum + coeff(coeffJK) * crossJK;
         sum = sum + coeff(coeffIK) * crossIK;
-        sum = sum + coeff(coeffIMinus) * loadDoubles(r.centre + i - 1);
-        sum = sum + coeff(coeffJMinus) * loadDoubles(r.south + i);
-        sum = sum + coeff(coeffKMinus) * loadDoubles(r.down + i);
+        sum = addExactProduct(sum, coeff(coeffIMinus), loadDoubles(r.centre + i - 1));
+        sum = addExactProduct(sum, coeff(coeffJMinus), loadDoubles(r.south + i));
+        sum = addExactProduct(sum, coeff(coeffKMinus), loadDoubles(r.down + i));
         sum = sum + loadWidened(f.source + p);
         const Doubles correction = (sum * coeff(diagInverse) - centre) * loadWidened(f.mask + p);
         const Floats newValues = __builtin_convertvector(centre + omegaVector * correction, Floats);
@@ -197,13 +205,6 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
     }
     previousRow = previous;
     gosa = residual;
-}
-
-void copyBackPlane(int k, int jLast, int points) {
-    for (int j = 2; j <= jLast; ++j) {
-        const std::size_t p = at(2, j, k);
-        std::memcpy(gridFields.solution + p, gridFields.nextSolution + p, sizeof(float) * points);
-    }
 }
 
 struct Extents {
@@ -288,6 +289,8 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double*
             for (int i = e.iExtent + 1; i < rowLength; ++i) out[i] = 0.0;
         } else {
             relaxRowInSlot<false>(k, p, e, centreRow, nullptr, sweep);
+            std::memcpy(gridFields.nextSolution + p, newRow, sizeof(float) * e.points());
+            std::memcpy(gridFields.solution + p, newRow, sizeof(float) * e.points());
         }
         sweep.previous.finish(sweep.residual);
         sweep.previous.follow(sweep.squares[sweep.current], e.points());
@@ -300,22 +303,20 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double*
 // the first reads solution, only the last writes nextSolution and copies
 // back, and the last one's residual is returned.
 float relaxWave(int count, const Extents& e) {
-    for (int m = 0; m < count; ++m) startSweep(sweeps[m], rings[m]);
-    widenPlaneFromSolution(rings[0], 1, e);
-    widenPlaneFromSolution(rings[0], 2, e);
-    for (int m = 1; m < count; ++m) widenPlaneFromSolution(rings[m], 1, e);
+    for (int m = 0; m < count; ++m) startSweep(sweeps[m], sweepRings[m]);
+    widenPlaneFromSolution(sweepRings[0], 1, e);
+    widenPlaneFromSolution(sweepRings[0], 2, e);
+    for (int m = 1; m < count; ++m) widenPlaneFromSolution(sweepRings[m], 1, e);
     const int last = count - 1;
     for (int front = 2; front <= e.kLast + last; ++front) {
         // In this order each sweep finds plane k + 1 of its ring just made.
         for (int m = 0; m < count; ++m) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
-            if (m > 0 && k == e.kLast) widenPlaneFromSolution(rings[m], e.kLast + 1, e);
-            relaxPlane(sweeps[m], k, e, m == 0, m < last ? rings[m + 1] : nullptr);
-            if (m == last && k > 2) copyBackPlane(k - 1, e.jLast, e.points());
+            if (m > 0 && k == e.kLast) widenPlaneFromSolution(sweepRings[m], e.kLast + 1, e);
+            relaxPlane(sweeps[m], k, e, m == 0, m < last ? sweepRings[m + 1] : nullptr);
         }
     }
-    copyBackPlane(e.kLast, e.jLast, e.points());
     for (int m = 0; m < count; ++m) sweeps[m].previous.finish(sweeps[m].residual);
     return sweeps[last].residual;
 }
@@ -333,5 +334,28 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     }
 }
 
+void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
+    // One row of points, over and over: row 2 of plane 2 of the fields as
+    // they are, its neighbours widened once into the first ring. Every
+    // operand stays in the nearest caches, so this is what the row's
+    // arithmetic and loads cost without the memory behind them.
+    const Extents e {imax, jmax - 1, kmax - 1, relaxFactor};
+    if (e.points() <= 0 || e.jLast < 2 || e.kLast < 2) return;
+    Sweep& sweep = sweeps[0];
+    startSweep(sweep, sweepRings[0]);
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 1; j <= 3; ++j) widenFromSolution(sweep.ring, j, k, e);
+    const std::size_t p = at(2, 2, 2);
+    const double* centreRow = ringRow(sweep.ring, 2, 2);
+    for (std::int32_t row = 0; row < rowCount; ++row) {
+        relaxRowInSlot<false>(2, p, e, centreRow, nullptr, sweep);
+        sweep.previous.finish(sweep.residual);
+        sweep.previous.follow(sweep.squares[sweep.current], e.points());
+        sweep.current ^= 1;
+    }
+    sweep.previous.finish(sweep.residual);
+    gosa = sweep.residual;
+}
+
 }  // namespace RELAX19_SWEEPS_PATH
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -2,7 +2,7 @@
 // Sweeps of the 19-point relaxation over the interior of the grid.
 #include <cstdint>
 
-namespace benchmark {
+namespace relax19::bench {
 
 // The fast sweeps that the benchmark times. Same fields, same bits as the
 // reference: every field element and the residual.
@@ -14,4 +14,4 @@ void relaxSweepsReference(const std::int32_t& iterationCount, float& gosa);
 // Operations counted per interior point and sweep.
 constexpr int flopsPerPoint = 34;
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -2,7 +2,7 @@
 
 #include "benchmark/relax_sweeps.h"
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 bool runsAnywhere() { return true; }
@@ -25,9 +25,9 @@ const SweepsPath* choose() {
 
 const SweepsPath sweepsPaths[] = {
 #if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
-    {"avx2+fma", hasAvx2Fma, avx2_fma::relaxSweeps},
+    {"avx2+fma", hasAvx2Fma, avx2_fma::relaxSweeps, avx2_fma::relaxRowsInCache},
 #endif
-    {"generic", runsAnywhere, generic::relaxSweeps},
+    {"generic", runsAnywhere, generic::relaxSweeps, generic::relaxRowsInCache},
 };
 const int sweepsPathCount = sizeof sweepsPaths / sizeof sweepsPaths[0];
 
@@ -38,4 +38,4 @@ const SweepsPath& chosenSweepsPath() { return *chosen; }
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) { chosen->sweeps(iterationCount, gosa); }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

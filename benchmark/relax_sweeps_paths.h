@@ -2,7 +2,7 @@
 // The fast sweeps once per instruction set, and the one this processor runs.
 #include <cstdint>
 
-namespace benchmark {
+namespace relax19::bench {
 
 using SweepsRoutine = void (*)(const std::int32_t& iterationCount, float& gosa);
 
@@ -10,6 +10,9 @@ struct SweepsPath {
     const char* name;
     bool (*runsHere)();  // whether this processor has the instruction set
     SweepsRoutine sweeps;
+    // For measuring only: the sweeps' inner loop over `count` rows that
+    // stay in the cache; changes nextSolution's row 2 of plane 2.
+    SweepsRoutine rowsInCache;
 };
 
 // Every path compiled into this build, best first; the last runs anywhere.
@@ -22,9 +25,11 @@ const SweepsPath& chosenSweepsPath();
 // The same source compiled for each instruction set.
 namespace generic {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
+void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);
 }
 namespace avx2_fma {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
+void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -4,7 +4,7 @@
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 struct PointResult {
@@ -74,4 +74,4 @@ void relaxSweepsReference(const std::int32_t& iterationCount, float& gosa) {
     }
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

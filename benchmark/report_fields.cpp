@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 template <int Width>
@@ -76,4 +76,4 @@ void formatRealField(float value, char (&field)[realFieldWidth]) {
     rightJustify(text, length, field);
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

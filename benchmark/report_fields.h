@@ -2,7 +2,7 @@
 // The fixed-width fields of numbers in a report line.
 #include <cstdint>
 
-namespace benchmark {
+namespace relax19::bench {
 
 constexpr int integerFieldWidth = 12;
 constexpr int realFieldWidth = 15;
@@ -16,4 +16,4 @@ void formatIntegerField(std::int32_t value, char (&field)[integerFieldWidth]);
 // Digits are those of the exact value, rounded half to even.
 void formatRealField(float value, char (&field)[realFieldWidth]);
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace benchmark {
+namespace relax19::bench {
 
 enum class ItemKind { text, integer, real };
 
@@ -21,4 +21,4 @@ ReportItem textItem(const char (&text)[N]) { return textItem(text, N - 1); }
 inline ReportItem integerItem(std::int32_t value) { return ReportItem {ItemKind::integer, nullptr, 0, value, 0.0f}; }
 inline ReportItem realItem(float value) { return ReportItem {ItemKind::real, nullptr, 0, 0, value}; }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace benchmark {
+namespace relax19::bench {
 namespace {
 
 // Whether an earlier item of the statement stands on the current line.
@@ -96,4 +96,4 @@ void beginLine(const ReportItem& item, bool last) {
 
 void addItem(const ReportItem& item, bool last) { placeItem(item, last); }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

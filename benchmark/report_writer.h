@@ -2,7 +2,7 @@
 // Lays a report statement out as lines of at most 80 characters plus CR LF.
 #include "benchmark/report_item.h"
 
-namespace benchmark {
+namespace relax19::bench {
 
 // Starts a statement with its first item; creates the connection on the
 // first call. With `last` the line is ended at once.
@@ -22,4 +22,4 @@ void reportLine(const ReportItem (&items)[N]) {
     }
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace relax19::platform {
 
 void runCommandLine(const char* commandLine) {
     posix_spawnattr_t attributes;
@@ -32,4 +32,4 @@ void runCommandLine(const char* commandLine) {
     }
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

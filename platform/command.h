@@ -1,7 +1,7 @@
 #pragma once
 // Runs a command line typed at the end-of-run pause.
 
-namespace platform {
+namespace relax19::platform {
 
 // Hands the line to /bin/sh -c, the system's command interpreter on POSIX,
 // and waits until it has finished. The child starts with default signal
@@ -9,4 +9,4 @@ namespace platform {
 // are not reported.
 void runCommandLine(const char* commandLine);
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace relax19::platform {
 
 int writeAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -55,4 +55,4 @@ int openForAppend(const char* name) {
     return fd;
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -4,7 +4,7 @@
 // finish may run on the console-event thread or inside a fault handler.
 #include <cstddef>
 
-namespace platform {
+namespace relax19::platform {
 
 // Writes every byte, looping over short counts and retrying when a signal
 // interrupts the call. Returns 0, or the errno of the refused write.
@@ -27,4 +27,4 @@ int openTerminal(int& fd);
 // Opens a file for appending, created when absent. Returns -1 on failure.
 int openForAppend(const char* name);
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <sys/resource.h>
 
-namespace platform {
+namespace relax19::platform {
 namespace {
 
 std::uint64_t monotonicMilliseconds() {
@@ -32,4 +32,4 @@ bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicr
 
 std::uint64_t millisecondsSinceStart() { return monotonicMilliseconds() - startMilliseconds; }
 
-}  // namespace platform
+}  // namespace relax19::platform

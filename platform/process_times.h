@@ -2,7 +2,7 @@
 // The process's own processor times and the time since it started.
 #include <cstdint>
 
-namespace platform {
+namespace relax19::platform {
 
 // User and system processor time of the whole process (every thread), in
 // microseconds, kept apart. Returns false when the system cannot say.
@@ -11,4 +11,4 @@ bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicr
 // Wall-clock time since the process started, in whole milliseconds.
 std::uint64_t millisecondsSinceStart();
 
-}  // namespace platform
+}  // namespace relax19::platform

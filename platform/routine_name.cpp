@@ -8,7 +8,7 @@
 #include <demangle.h>
 #endif
 
-namespace platform {
+namespace relax19::platform {
 namespace {
 
 void copyName(char* target, std::size_t capacity, const char* name, std::size_t length) {
@@ -79,4 +79,4 @@ void routineName(char* target, std::size_t capacity, const char* symbol) {
     copyName(target, capacity, symbol, std::strlen(symbol));
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -2,7 +2,7 @@
 // A routine's own name from its symbol. Signal-safe: no allocation.
 #include <cstddef>
 
-namespace platform {
+namespace relax19::platform {
 
 // The routine's own name, without its namespaces and classes, from a
 // symbol, mangled or not: _ZN9benchmark11relaxSweepsERKiRf gives
@@ -11,4 +11,4 @@ namespace platform {
 // alone. Anything that cannot be read is shown as it stands.
 void routineName(char* target, std::size_t capacity, const char* symbol);
 
-}  // namespace platform
+}  // namespace relax19::platform

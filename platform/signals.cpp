@@ -5,7 +5,7 @@
 #include <pthread.h>
 #include <ucontext.h>
 
-namespace platform {
+namespace relax19::platform {
 namespace {
 
 constexpr int interruptSignals[] = {SIGINT, SIGQUIT, SIGHUP};
@@ -206,4 +206,4 @@ int contextRegisters(const void* context, RegisterValue* registers, int capacity
     return count;
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

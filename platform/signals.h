@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdint>
 
-namespace platform {
+namespace relax19::platform {
 
 // Ignores SIGPIPE and SIGXFSZ, so that a closed pipe or a full file is a
 // refused write that the report can name, not a silent death.
@@ -56,4 +56,4 @@ struct RegisterValue {
 // (up to `capacity`). Returns the count; 0 where not known. Signal-safe.
 int contextRegisters(const void* context, RegisterValue* registers, int capacity);
 
-}  // namespace platform
+}  // namespace relax19::platform

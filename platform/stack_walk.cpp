@@ -9,7 +9,7 @@
 #include <link.h>
 #include <unistd.h>
 
-namespace platform {
+namespace relax19::platform {
 namespace {
 
 struct Module {
@@ -166,4 +166,4 @@ void describeFrame(std::uintptr_t pc, FrameDescription& frame) {
         &lookup);
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -5,7 +5,7 @@
 // and libbacktrace reads debug data only through mmap and read.
 #include <cstdint>
 
-namespace platform {
+namespace relax19::platform {
 
 struct FrameDescription {
     char module[256];        // the module's file name, without directories; empty when unknown
@@ -32,4 +32,4 @@ bool isInLoadedModule(std::uintptr_t address);
 // The last path component of `path`.
 const char* fileNamePart(const char* path);
 
-}  // namespace platform
+}  // namespace relax19::platform

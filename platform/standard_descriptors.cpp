@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace relax19::platform {
 namespace {
 
 bool guarded = false;
@@ -36,4 +36,4 @@ bool standardDescriptorWasOpen(int fd) {
     return fd < 0 || fd > 2 || wasOpen[fd];
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -1,7 +1,7 @@
 #pragma once
 // Standard input, output and error as the process found them.
 
-namespace platform {
+namespace relax19::platform {
 
 // Notes which of descriptors 0, 1 and 2 are closed and opens /dev/null in
 // the place of each, so that no file the program opens later can take a
@@ -13,4 +13,4 @@ void guardStandardDescriptors();
 // Whether the descriptor (0, 1 or 2) was open when the guard was set up.
 bool standardDescriptorWasOpen(int fd);
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <termios.h>
 
-namespace platform {
+namespace relax19::platform {
 
 bool terminalHungUp(int fd) {
     // A hung-up terminal refuses its settings with EIO; anything that is
@@ -12,4 +12,4 @@ bool terminalHungUp(int fd) {
     return tcgetattr(fd, &settings) != 0 && errno == EIO;
 }
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 void onInterrupt(int signalNumber) { onConsoleEvent(consoleEventOfSignal(signalNumber)); }
@@ -38,4 +38,4 @@ bool onConsoleEvent(int event) {
 
 void registerConsoleEvents() { platform::startInterruptThread(onInterrupt); }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -2,7 +2,7 @@
 // Console interrupts: control-C, control-BREAK and the closing of the
 // terminal, taken on their own thread.
 
-namespace services {
+namespace relax19::services {
 
 constexpr int controlCEvent = 0;
 constexpr int controlBreakEvent = 1;
@@ -18,4 +18,4 @@ int consoleEventOfSignal(int signalNumber);
 // Starts the event thread. Before any other thread exists.
 void registerConsoleEvents();
 
-}  // namespace services
+}  // namespace relax19::services

@@ -2,7 +2,7 @@
 // 32-bit diagnostic codes: severity in bits 31-30, message number in 15-0.
 #include <cstdint>
 
-namespace services {
+namespace relax19::services {
 
 using DiagnosticCode = std::uint32_t;
 
@@ -38,4 +38,4 @@ constexpr DiagnosticCode divisionFlaw = makeCode(severitySevere, 201);          
 
 static_assert(errorDuringWrite == 0xC0000026u && consoleEventAbort == 0x800000C8u && divisionFlaw == 0xC00000C9u);
 
-}  // namespace services
+}  // namespace relax19::services

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 std::atomic<bool> firstDiagnosticDone {false};
@@ -122,4 +122,4 @@ void reportOutputFailure(int errorNumber, int unit, const char* fileName) {
     endProcess(static_cast<int>(errorDuringWrite));
 }
 
-}  // namespace services
+}  // namespace relax19::services

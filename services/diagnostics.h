@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace services {
+namespace relax19::services {
 
 // Fills the code's message from the arguments, writes "%s (%i): %s" (and
 // for a severe code a traceback) to standard error and the log file, and
@@ -29,4 +29,4 @@ void issueExceptionDiagnostic(DiagnosticCode code, const FormatArgument* argumen
 // TES__IS_DEBUGGER_PRESENT.
 void setInsideDebuggedException(bool inside);
 
-}  // namespace services
+}  // namespace relax19::services

@@ -3,7 +3,7 @@
 #include "services/diagnostics.h"
 #include "services/env_flag.h"
 
-namespace services {
+namespace relax19::services {
 
 void checkDivisionFlaw() {
     // volatile: the compiler must not fold the check away.
@@ -17,4 +17,4 @@ void checkDivisionFlaw() {
     issueDiagnostic(divisionFlaw);
 }
 
-}  // namespace services
+}  // namespace relax19::services

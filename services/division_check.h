@@ -1,7 +1,7 @@
 #pragma once
 // The check of the processor's division, before anything is printed.
 
-namespace services {
+namespace relax19::services {
 
 // Ends the process with diagnostic 201 when 4195835 - (4195835 / 3145727)
 // * 3145727 is not 0, unless TES_RUN_FLAWED_PENTIUM is true.
@@ -11,4 +11,4 @@ void checkDivisionFlaw();
 // flawed divider in its place.
 double checkQuotient(double dividend, double divisor);
 
-}  // namespace services
+}  // namespace relax19::services

@@ -1,10 +1,10 @@
 #include "services/division_check.h"
 
-namespace services {
+namespace relax19::services {
 
 double checkQuotient(double dividend, double divisor) {
     volatile double quotient = dividend / divisor;
     return quotient;
 }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace services {
+namespace relax19::services {
 
 bool isFlagValueTrue(const char* value) {
     if (value == nullptr || value[0] == '\0') return false;
@@ -20,4 +20,4 @@ bool isFlagValueTrue(const char* value) {
 
 bool isEnvFlagSet(const char* name) { return isFlagValueTrue(std::getenv(name)); }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -1,7 +1,7 @@
 #pragma once
 // The truth test of an environment switch.
 
-namespace services {
+namespace relax19::services {
 
 // True when the variable's value begins with T, t, Y or y, or is made of
 // decimal digits only (at least one) with a value other than zero. Read
@@ -12,4 +12,4 @@ bool isEnvFlagSet(const char* name);
 // The same test applied to a value; null is an unset variable.
 bool isFlagValueTrue(const char* value);
 
-}  // namespace services
+}  // namespace relax19::services

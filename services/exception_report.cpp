@@ -9,7 +9,7 @@
 #include <atomic>
 #include <pthread.h>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 std::atomic<sigjmp_buf*> abandonPoint {nullptr};
@@ -107,4 +107,4 @@ void raiseNoncontinuableException(std::uintptr_t issuedFrom) {
     endProcess(static_cast<int>(noncontinuableException));
 }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdint>
 
-namespace services {
+namespace relax19::services {
 
 // Installs reportException for the fault signals. At start-up.
 void installExceptionReports();
@@ -30,4 +30,4 @@ void reportException(int signalNumber, siginfo_t* information, void* machineCont
 // The entry arms it around the run.
 void armAbandonPoint(sigjmp_buf* point);
 
-}  // namespace services
+}  // namespace relax19::services

@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 constexpr int finishActionLimit = 8;
@@ -57,4 +57,4 @@ void claimProcessEnd() {
 
 void endProcess(int status) { _exit(status); }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -1,7 +1,7 @@
 #pragma once
 // The finish of the run and the end of the process, whoever comes first.
 
-namespace services {
+namespace relax19::services {
 
 // Adds an action for the finish to run, such as the close of the report
 // connection: the layers above register what must be written out, and the
@@ -28,4 +28,4 @@ void claimProcessEnd();
 // while another thread may still be writing. Signal-safe.
 [[noreturn]] void endProcess(int status);
 
-}  // namespace services
+}  // namespace relax19::services

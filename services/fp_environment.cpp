@@ -2,7 +2,7 @@
 
 #include <cfenv>
 
-namespace services {
+namespace relax19::services {
 
 void setFloatingPointEnvironment() {
 #if defined(__i386__)
@@ -19,4 +19,4 @@ void setFloatingPointEnvironment() {
 #endif
 }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -1,6 +1,6 @@
 #include "services/message_catalog.h"
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 struct CatalogEntry {
@@ -49,4 +49,4 @@ const char* severityText(Severity severity) {
     return "vexlog";
 }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -13,7 +13,7 @@
 #include <csetjmp>
 #include <sys/resource.h>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 bool started = false;
@@ -51,4 +51,4 @@ void runUnderServices(void (*run)()) {
     endProcess(finishRun());
 }
 
-}  // namespace services
+}  // namespace relax19::services

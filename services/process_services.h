@@ -2,7 +2,7 @@
 // What surrounds the run: start-up services, the run under the fault
 // handler, the finish and the exit status.
 
-namespace services {
+namespace relax19::services {
 
 // Once, before the run: floating-point environment, console events, the
 // error-dialog switch, fault reports. Further calls do nothing.
@@ -13,4 +13,4 @@ void startProcessServices();
 // TES__IS_DEBUGGER_PRESENT abandons the run and comes back here.
 [[noreturn]] void runUnderServices(void (*run)());
 
-}  // namespace services
+}  // namespace relax19::services

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 void appendBytes(char* buffer, std::size_t capacity, std::size_t& length, const char* bytes, std::size_t count) {
@@ -103,4 +103,4 @@ void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, co
     }
 }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace services {
+namespace relax19::services {
 
 struct FormatArgument {
     bool isText;
@@ -25,4 +25,4 @@ void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, co
 
 void appendText(char* buffer, std::size_t capacity, std::size_t& length, const char* text);
 
-}  // namespace services
+}  // namespace relax19::services

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace services {
+namespace relax19::services {
 namespace {
 
 constexpr const char* headerFormat = "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n";
@@ -107,4 +107,4 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
     }
 }
 
-}  // namespace services
+}  // namespace relax19::services

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace services {
+namespace relax19::services {
 
 constexpr int tracebackFrameLimit = 20;
 
@@ -15,4 +15,4 @@ constexpr int tracebackFrameLimit = 20;
 void appendTraceback(char* buffer, std::size_t capacity, std::size_t& length, const void* machineContext,
                      std::uintptr_t startPc, int skip);
 
-}  // namespace services
+}  // namespace relax19::services

@@ -5,7 +5,7 @@
 
 namespace {
 
-using benchmark::cpuTimeSinceLastCall;
+using relax19::bench::cpuTimeSinceLastCall;
 
 TEST(CpuTime, FirstCallCountsFromProcessStartAndSecondIsNearlyZero) {
     // Burn some processor time first so the first reading is clearly above 0.
@@ -28,7 +28,7 @@ TEST(CpuTime, FirstCallCountsFromProcessStartAndSecondIsNearlyZero) {
 
 TEST(CpuTime, ProcessTimesKeepUserAndSystemApart) {
     float pair[2];
-    const double sum = benchmark::processCpuTimes(pair);
+    const double sum = relax19::bench::processCpuTimes(pair);
     EXPECT_EQ(sum, static_cast<double>(pair[0]) + static_cast<double>(pair[1]));
     EXPECT_GE(pair[1], 0.0f);
 }

@@ -35,7 +35,7 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
         const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(output, 1);
         testing_support::scriptedUserMicroseconds = std::move(readings);
-        benchmark::runBenchmark();
+        relax19::bench::runBenchmark();
         _exit(0);
     }
     int status = 0;
@@ -109,7 +109,7 @@ TEST(DriverFigures, RehearsalOfZeroSecondsRunsNoSweepsAndReportsNegativeFigures)
 TEST(CpuTimeFallback, ElapsedMillisecondsWhenTheSystemCannotSay) {
     testing_support::processTimesUnavailable = true;
     float pair[2];
-    EXPECT_EQ(benchmark::processCpuTimes(pair), 1.234);
+    EXPECT_EQ(relax19::bench::processCpuTimes(pair), 1.234);
     EXPECT_EQ(pair[0], 1.234f);
     EXPECT_EQ(pair[1], 0.0f);
     testing_support::processTimesUnavailable = false;

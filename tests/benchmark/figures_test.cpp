@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace benchmark;
+using namespace relax19::bench;
 
 TEST(Figures, FlopsPerSweepOfTheStandardGrid) { EXPECT_EQ(flopsPerSweep(256, 128, 128), 137105136.0); }
 

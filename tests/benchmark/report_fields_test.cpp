@@ -11,17 +11,17 @@
 
 namespace {
 
-using benchmark::formatIntegerField;
-using benchmark::formatRealField;
+using relax19::bench::formatIntegerField;
+using relax19::bench::formatRealField;
 
 std::string realField(float value) {
-    char field[benchmark::realFieldWidth];
+    char field[relax19::bench::realFieldWidth];
     formatRealField(value, field);
     return std::string(field, sizeof field);
 }
 
 std::string integerField(std::int32_t value) {
-    char field[benchmark::integerFieldWidth];
+    char field[relax19::bench::integerFieldWidth];
     formatIntegerField(value, field);
     return std::string(field, sizeof field);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace benchmark;
+using namespace relax19::bench;
 using testing_support::readFile;
 
 // The lines of this process go to one file; each statement's bytes are what

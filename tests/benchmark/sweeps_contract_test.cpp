@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace benchmark;
+using namespace relax19::bench;
 using testing_support::bitsOf;
 using testing_support::SweepsKernel;
 

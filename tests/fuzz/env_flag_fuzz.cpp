@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::regex truthy("[TtYy][\\s\\S]*|0*[1-9][0-9]*");
     const bool expected = std::regex_match(value, truthy);
     setenv("RELAX19_FUZZ_SWITCH", value.c_str(), 1);
-    if (services::isEnvFlagSet("RELAX19_FUZZ_SWITCH") != expected) {
+    if (relax19::services::isEnvFlagSet("RELAX19_FUZZ_SWITCH") != expected) {
         std::fprintf(stderr, "value [%s]: expected %d\n", value.c_str(), expected);
         std::abort();
     }

@@ -52,7 +52,7 @@ std::string withoutBlanks(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     openSink();
-    std::vector<benchmark::ReportItem> items;
+    std::vector<relax19::bench::ReportItem> items;
     std::vector<std::string> rendered;  // each item as laid out, for the checks
     std::vector<std::string> texts;
     texts.reserve(size);
@@ -70,30 +70,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t index = 0; index < length; ++index)
                 text += static_cast<char>(' ' + take(1) % 95);  // printable, blanks included
             texts.push_back(text);
-            items.push_back(benchmark::textItem(texts.back().data(), texts.back().size()));
+            items.push_back(relax19::bench::textItem(texts.back().data(), texts.back().size()));
             rendered.push_back(text);
         } else if (kind == 1) {
             const auto value = static_cast<std::int32_t>(take(4));
-            items.push_back(benchmark::integerItem(value));
-            char field[benchmark::integerFieldWidth];
-            benchmark::formatIntegerField(value, field);
+            items.push_back(relax19::bench::integerItem(value));
+            char field[relax19::bench::integerFieldWidth];
+            relax19::bench::formatIntegerField(value, field);
             rendered.emplace_back(field, sizeof field);
         } else {
             const std::uint32_t bits = take(4);
             float value;
             std::memcpy(&value, &bits, sizeof value);
-            items.push_back(benchmark::realItem(value));
-            char field[benchmark::realFieldWidth];
-            benchmark::formatRealField(value, field);
+            items.push_back(relax19::bench::realItem(value));
+            char field[relax19::bench::realFieldWidth];
+            relax19::bench::formatRealField(value, field);
             rendered.emplace_back(field, sizeof field);
         }
     }
     if (items.empty()) return 0;
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (index == 0)
-            benchmark::beginLine(items[0], items.size() == 1);
+            relax19::bench::beginLine(items[0], items.size() == 1);
         else
-            benchmark::addItem(items[index], index + 1 == items.size());
+            relax19::bench::addItem(items[index], index + 1 == items.size());
     }
     const std::string output = readNew();
     if (output.size() < 2 || output.compare(output.size() - 2, 2, "\r\n") != 0) fail("no CR LF at the end", output);
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lineStart = end + 2;
     }
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (items[index].kind == benchmark::ItemKind::text) continue;
+        if (items[index].kind == relax19::bench::ItemKind::text) continue;
         bool found = false;
         for (const std::string& line : lines) found = found || line.find(rendered[index]) != std::string::npos;
         if (!found) fail("a number split across lines", output);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&bits, data + offset, size - offset < 4 ? size - offset : 4);
         float value;
         std::memcpy(&value, &bits, sizeof value);
-        char field[benchmark::realFieldWidth];
-        benchmark::formatRealField(value, field);
+        char field[relax19::bench::realFieldWidth];
+        relax19::bench::formatRealField(value, field);
         const std::string expected = fuzz_support::exactRealField(value);
         if (std::string(field, sizeof field) != expected) {
             std::fprintf(stderr, "bits %08X: got [%.15s], exact [%s]\n", bits, field, expected.c_str());

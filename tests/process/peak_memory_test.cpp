@@ -11,7 +11,7 @@ namespace {
 
 using namespace testing_support;
 
-constexpr double fieldBytes = sizeof(benchmark::GridFields);
+constexpr double fieldBytes = sizeof(relax19::bench::GridFields);
 
 // The peak resident size from /proc/<pid>/status, in bytes; -1 if unread.
 double peakResidentBytes(int pid) {

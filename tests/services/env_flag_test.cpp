@@ -21,15 +21,15 @@ TEST(EnvFlag, TruthTable) {
             setenv("RELAX19_TEST_SWITCH", c.value, 1);
         else
             unsetenv("RELAX19_TEST_SWITCH");
-        EXPECT_EQ(services::isEnvFlagSet("RELAX19_TEST_SWITCH"), c.expected) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(relax19::services::isEnvFlagSet("RELAX19_TEST_SWITCH"), c.expected) << (c.value ? c.value : "(unset)");
     }
 }
 
 TEST(EnvFlag, ReadAnewEveryTime) {
     setenv("RELAX19_TEST_SWITCH", "yes", 1);
-    EXPECT_TRUE(services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
+    EXPECT_TRUE(relax19::services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
     setenv("RELAX19_TEST_SWITCH", "no", 1);
-    EXPECT_FALSE(services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
+    EXPECT_FALSE(relax19::services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
 }
 
 }  // namespace

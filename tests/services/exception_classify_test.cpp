@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace services;
+using namespace relax19::services;
 
 TEST(ExceptionClassification, SignalsAndCodesToMessages) {
     const unsigned char hlt[] = {0xF4, 0x90};

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace services;
+using namespace relax19::services;
 
 std::string fill(const char* format, std::initializer_list<FormatArgument> arguments) {
     char buffer[512];

@@ -8,7 +8,7 @@ std::vector<std::uint64_t> scriptedUserMicroseconds;
 bool processTimesUnavailable = false;
 }
 
-namespace platform {
+namespace relax19::platform {
 
 bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicroseconds) {
     static std::size_t next = 0;
@@ -22,4 +22,4 @@ bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicr
 
 std::uint64_t millisecondsSinceStart() { return 1234; }
 
-}  // namespace platform
+}  // namespace relax19::platform

@@ -3,7 +3,7 @@
 // nothing, as the real sweeps do.
 #include "benchmark/relax_sweeps.h"
 
-namespace benchmark {
+namespace relax19::bench {
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     static int calls = 0;
@@ -12,4 +12,4 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     gosa = calls == 1 ? 1.6839170E-03f : 7.0E-4f;
 }
 
-}  // namespace benchmark
+}  // namespace relax19::bench

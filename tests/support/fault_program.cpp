@@ -95,25 +95,25 @@ void run() {
     else if (!std::strcmp(mode, "null-call")) nullCall();
     else if (!std::strcmp(mode, "smashed-frame")) smashedFrame();
     else if (!std::strcmp(mode, "division-check")) {
-        services::checkDivisionFlaw();
+        relax19::services::checkDivisionFlaw();
         say("division check passed\n");
     } else if (!std::strcmp(mode, "severe")) {
-        const services::FormatArgument arguments[] = {services::numberArgument(-1), services::textArgument("some.file")};
-        services::issueDiagnostic(services::openFailure, arguments, 2);
+        const relax19::services::FormatArgument arguments[] = {relax19::services::numberArgument(-1), relax19::services::textArgument("some.file")};
+        relax19::services::issueDiagnostic(relax19::services::openFailure, arguments, 2);
     } else if (!std::strcmp(mode, "lines-then-finish-twice")) {
-        benchmark::reportLine({benchmark::textItem("first line")});
-        benchmark::reportLine({benchmark::textItem("second line")});
+        relax19::bench::reportLine({relax19::bench::textItem("first line")});
+        relax19::bench::reportLine({relax19::bench::textItem("second line")});
         write(1, "marker\n", 7);
-        services::finishRun();
-        const int second = services::finishRun();
+        relax19::services::finishRun();
+        const int second = relax19::services::finishRun();
         std::fprintf(stderr, "second finish %d\n", second);
     } else if (!std::strcmp(mode, "pause")) {
-        benchmark::pauseAtEnd(argument, std::strlen(argument));
+        relax19::bench::pauseAtEnd(argument, std::strlen(argument));
     } else if (!std::strcmp(mode, "lines-then-pause")) {
-        benchmark::reportLine({benchmark::textItem("first line")});
-        benchmark::pauseAtEnd("", 0);
+        relax19::bench::reportLine({relax19::bench::textItem("first line")});
+        relax19::bench::pauseAtEnd("", 0);
     } else if (!std::strcmp(mode, "lines-then-fault")) {
-        benchmark::reportLine({benchmark::textItem("before the fault")});
+        relax19::bench::reportLine({relax19::bench::textItem("before the fault")});
         nullWrite();
     }
 }
@@ -123,6 +123,6 @@ void run() {
 int main(int argc, char** argv) {
     if (argc > 1) mode = argv[1];
     if (argc > 2) argument = argv[2];
-    services::startProcessServices();
-    services::runUnderServices(run);
+    relax19::services::startProcessServices();
+    relax19::services::runUnderServices(run);
 }

@@ -2,7 +2,7 @@
 // famous pair comes back wrong in its fifth digit.
 #include "services/division_check.h"
 
-namespace services {
+namespace relax19::services {
 
 double checkQuotient(double dividend, double divisor) {
     volatile double quotient = dividend / divisor;
@@ -10,4 +10,4 @@ double checkQuotient(double dividend, double divisor) {
     return quotient;
 }
 
-}  // namespace services
+}  // namespace relax19::services

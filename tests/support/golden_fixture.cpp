@@ -6,7 +6,7 @@
 
 namespace testing_support {
 
-using namespace benchmark;
+using namespace relax19::bench;
 
 namespace {
 

@@ -6,8 +6,8 @@ namespace testing_support {
 
 std::vector<SweepsKernel> fastSweepsKernels() {
     std::vector<SweepsKernel> kernels;
-    for (int index = 0; index < benchmark::sweepsPathCount; ++index) {
-        const benchmark::SweepsPath& path = benchmark::sweepsPaths[index];
+    for (int index = 0; index < relax19::bench::sweepsPathCount; ++index) {
+        const relax19::bench::SweepsPath& path = relax19::bench::sweepsPaths[index];
         if (!path.runsHere()) continue;
         std::string name = "fast_";
         for (const char* c = path.name; *c; ++c) name += (*c == '+') ? '_' : *c;
@@ -17,7 +17,7 @@ std::vector<SweepsKernel> fastSweepsKernels() {
 }
 
 std::vector<SweepsKernel> allSweepsKernels() {
-    std::vector<SweepsKernel> kernels = {{"reference", benchmark::relaxSweepsReference}};
+    std::vector<SweepsKernel> kernels = {{"reference", relax19::bench::relaxSweepsReference}};
     for (const SweepsKernel& kernel : fastSweepsKernels()) kernels.push_back(kernel);
     return kernels;
 }

@@ -11,7 +11,7 @@ namespace testing_support {
 
 struct SweepsKernel {
     std::string name;  // a test-name part: letters, digits and underscores
-    benchmark::SweepsRoutine sweeps;
+    relax19::bench::SweepsRoutine sweeps;
 };
 
 // How a test's parameter is shown: by its name.
