@@ -2,10 +2,10 @@
 // this build chooses, the same kernel as a native build compiles it, and a
 // streaming probe that moves the sixteen field-streams a sweep must move,
 // so the fast kernel's fraction of the memory limit is visible.
+#include "benchmark/driver.h"
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/relax_sweeps_paths.h"
-#include "benchmark/storage_pages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +27,7 @@ constexpr double interiorPoints = 254.0 * 126.0 * 126.0;
 // solution written back.
 constexpr double bytesPerPoint = 16.0 * sizeof(float);
 
-void prepare() {
-    prepareStoragePages();
-    imax = 256;
-    jmax = 128;
-    kmax = 128;
-    relaxFactor = 0.8f;
-    initFields();
-}
+void prepare() { setUpProblem(); }
 
 void setCounters(::benchmark::State& state, double sweeps) {
     state.counters["MFLOPS"] =

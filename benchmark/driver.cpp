@@ -31,16 +31,20 @@ void timedRun() {
 
 }  // namespace
 
-void runBenchmark() {
-    services::checkDivisionFlaw();
-
-    // Set-up.
+void setUpProblem() {
     prepareStoragePages();
     relaxFactor = 0.8f;
     imax = 256;
     jmax = 128;
     kmax = 128;
     initFields();
+}
+
+void runBenchmark() {
+    services::checkDivisionFlaw();
+
+    // Set-up.
+    setUpProblem();
     const double flops = flopsPerSweep(imax, jmax, kmax);
     reportLine({textItem(" mimax="), integerItem(mimax), textItem(" mjmax="), integerItem(mjmax),
                 textItem(" mkmax="), integerItem(mkmax)});

@@ -7,4 +7,8 @@ namespace relax19::bench {
 // pause. Returns when the pause is over.
 void runBenchmark();
 
+// The set-up of the standard problem: the pages of the storage, the sizes
+// and the factor, the fields.
+void setUpProblem();
+
 }  // namespace relax19::bench

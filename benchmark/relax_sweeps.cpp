@@ -13,9 +13,12 @@
 //   only the first sweep widens solution;
 // - the residual chain of the previous row is summed inside the vector loop
 //   of the current one, so the processor overlaps its latency with the work;
-// - a plane is copied back right after the next plane is computed, while it
-//   is still in the cache; until then the rings hold what is still needed.
+// - products of two widened single-precision values, which are exact in
+//   double, are added fused where the path has FMA;
+// - the last sweep of a wave stores each row's new values into both
+//   nextSolution and solution once the row is done: no copy-back pass.
 #include "benchmark/grid_fields.h"
+#include "benchmark/relax_sweeps.h"
 #include "benchmark/relax_sweeps_paths.h"
 #include "benchmark/sweep_rings.h"
 
@@ -46,7 +49,7 @@ using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 alignas(64) float newRow[rowLength];
 
 double* ringRow(double* ring, int j, int k) {
-    return ring + (k % 3) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
+    return ring + (k % ringPlanes) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
 }
 
 inline Doubles loadDoubles(const double* at) {
@@ -96,37 +99,34 @@ struct ResidualChain {
     int nextRun = 0;
 
     inline void addRun(float& gosa) {
-        const double* v = values + 5 * nextRun++;
+        const double* v = values + residualRunLength * nextRun++;
         double sum = gosa;
-        sum = sum + v[0];
-        sum = sum + v[1];
-        sum = sum + v[2];
-        sum = sum + v[3];
-        sum = sum + v[4];
+        for (int p = 0; p < residualRunLength; ++p) sum = sum + v[p];
         gosa = static_cast<float>(sum);
     }
     // The row just computed becomes the one to sum next.
     void follow(const double* rowValues, int points) {
         values = rowValues;
-        runs = points / 5;
-        singles = points % 5;
+        runs = points / residualRunLength;
+        singles = points % residualRunLength;
         nextRun = 0;
     }
     inline void finish(float& gosa) {
         while (nextRun < runs) addRun(gosa);
-        const double* v = values + 5 * runs;
+        const double* v = values + residualRunLength * runs;
         for (int p = 0; p < singles; ++p) gosa = static_cast<float>(static_cast<double>(gosa) + v[p]);
         values = nullptr;
         runs = singles = nextRun = 0;
     }
 };
 
-// One row of points: i = 2 .. iLast, storing new values and squares. With
-// Widens the new values go widened into `widenedOut` at index i instead of
-// into nextSolution, which the next sweep of the wave writes over anyway.
-// The eight neighbouring rows lie at fixed offsets from the centre row once
-// the ring slot of plane k is a constant: one pointer for all nine.
-template <int KSlot, bool Widens>
+// One row of points: i = 2 .. iLast, storing new values and squares. The
+// last sweep of a wave stores its new values into newRow
+// (WritesNextSolution); every other sweep hands them on widened, into the
+// follower's ring row `widenedOut` at index i. The eight neighbouring rows
+// lie at fixed offsets from the centre row once the ring slot of plane k
+// is a constant: one pointer for all nine.
+template <int KSlot, bool WritesNextSolution>
 void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* widenedOut,
               double* rowSquares, ResidualChain& previousRow, float& gosa) {
     const GridFields& f = gridFields;
@@ -134,8 +134,8 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
     // residual stays in a register instead of going through memory.
     ResidualChain previous = previousRow;
     float residual = gosa;
-    constexpr std::ptrdiff_t upOffset = ((KSlot + 1) % 3 - KSlot) * planeStride;
-    constexpr std::ptrdiff_t downOffset = ((KSlot + 2) % 3 - KSlot) * planeStride;
+    constexpr std::ptrdiff_t upOffset = ((KSlot + 1) % ringPlanes - KSlot) * planeStride;
+    constexpr std::ptrdiff_t downOffset = ((KSlot + 2) % ringPlanes - KSlot) * planeStride;
     const struct {
         const double* centre;
         const double* north;
@@ -187,16 +187,16 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         const Doubles correction = (sum * coeff(diagInverse) - centre) * loadWidened(f.mask + p);
         const Floats newValues = __builtin_convertvector(centre + omegaVector * correction, Floats);
         const Doubles square = correction * correction;
-        if constexpr (Widens) {
+        if constexpr (!WritesNextSolution) {
             const Doubles widenedValues = __builtin_convertvector(newValues, Doubles);
             std::memcpy(widenedOut + i, &widenedValues, sizeof widenedValues);
         }
         if (first + lanes <= points) {
-            if constexpr (!Widens) std::memcpy(next + first, &newValues, sizeof newValues);
+            if constexpr (WritesNextSolution) std::memcpy(next + first, &newValues, sizeof newValues);
             std::memcpy(rowSquares + first, &square, sizeof square);
         } else {
             for (int lane = 0; lane < points - first; ++lane) {
-                if constexpr (!Widens) next[first + lane] = newValues[lane];
+                if constexpr (WritesNextSolution) next[first + lane] = newValues[lane];
                 rowSquares[first + lane] = square[lane];
             }
         }
@@ -207,12 +207,14 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
     gosa = residual;
 }
 
+// The last interior index in each dimension, as in the reference: the
+// points of a row are i = 2 .. iLast, its boundary elements 1 and iLast + 1.
 struct Extents {
-    int iExtent;
+    int iLast;
     int jLast;
     int kLast;
     double omega;
-    int points() const { return iExtent - 2; }
+    int points() const { return iLast - 1; }
 };
 
 // What one sweep carries from plane to plane.
@@ -234,63 +236,70 @@ void startSweep(Sweep& sweep, double* ring) {
 }
 
 void widenFromSolution(double* ring, int j, int k, const Extents& e) {
-    widenRow(ringRow(ring, j, k), gridFields.solution + at(1, j, k), e.iExtent);
+    widenRow(ringRow(ring, j, k), gridFields.solution + at(1, j, k), e.iLast + 1);
 }
 
 void widenPlaneFromSolution(double* ring, int k, const Extents& e) {
     for (int j = 1; j <= e.jLast + 1; ++j) widenFromSolution(ring, j, k, e);
 }
 
-template <bool Widens>
+template <bool WritesNextSolution>
 void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centreRow, double* widenedOut,
                     Sweep& sweep) {
     double* rowSquares = sweep.squares[sweep.current];
-    switch (k % 3) {
+    switch (k % ringPlanes) {
         case 0:
-            relaxRow<0, Widens>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
-                                sweep.residual);
+            relaxRow<0, WritesNextSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
+                                            sweep.previous, sweep.residual);
             break;
         case 1:
-            relaxRow<1, Widens>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
-                                sweep.residual);
+            relaxRow<1, WritesNextSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
+                                            sweep.previous, sweep.residual);
             break;
         default:
-            relaxRow<2, Widens>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares, sweep.previous,
-                                sweep.residual);
+            relaxRow<2, WritesNextSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
+                                            sweep.previous, sweep.residual);
             break;
     }
 }
 
+// What a sweep does in its wave.
+struct SweepRole {
+    bool readsSolution;       // the first: widens solution into its ring, a plane ahead
+    bool writesNextSolution;  // the last: stores its new values into nextSolution and solution
+    double* followerRing;     // every other one: the ring of the sweep after it, which it fills
+};
+
 // Plane k of points of one sweep. A sweep that reads solution widens its
-// plane k + 1 a row ahead of the row of points (`widensAhead`); a sweep
-// that another follows hands its new values on in that one's ring
-// (`followerRing`), with the boundary values from solution around them.
-void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double* followerRing) {
-    if (widensAhead) {
+// plane k + 1 a row ahead of the row of points; a sweep that another
+// follows hands its new values on in that one's ring, with the boundary
+// values from solution around them.
+void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
+    if (role.readsSolution) {
         widenFromSolution(sweep.ring, 1, k + 1, e);
         widenFromSolution(sweep.ring, 2, k + 1, e);
     }
-    if (followerRing) {
-        widenFromSolution(followerRing, 1, k, e);
-        widenFromSolution(followerRing, e.jLast + 1, k, e);
+    if (!role.writesNextSolution) {
+        widenFromSolution(role.followerRing, 1, k, e);
+        widenFromSolution(role.followerRing, e.jLast + 1, k, e);
     }
     for (int j = 2; j <= e.jLast; ++j) {
-        if (widensAhead) widenFromSolution(sweep.ring, j + 1, k + 1, e);
+        if (role.readsSolution) widenFromSolution(sweep.ring, j + 1, k + 1, e);
         const std::size_t p = at(2, j, k);
         const double* centreRow = ringRow(sweep.ring, j, k);
-        if (followerRing) {
-            double* out = ringRow(followerRing, j, k);
-            relaxRowInSlot<true>(k, p, e, centreRow, out, sweep);
-            // The new values fill indices 2 .. iExtent - 1 and the last
-            // vector runs past them: the boundary and the zeros go back after.
-            out[0] = 0.0;
-            out[1] = static_cast<double>(gridFields.solution[at(1, j, k)]);
-            out[e.iExtent] = static_cast<double>(gridFields.solution[at(e.iExtent, j, k)]);
-            for (int i = e.iExtent + 1; i < rowLength; ++i) out[i] = 0.0;
-        } else {
-            relaxRowInSlot<false>(k, p, e, centreRow, nullptr, sweep);
+        if (role.writesNextSolution) {
+            relaxRowInSlot<true>(k, p, e, centreRow, nullptr, sweep);
             std::memcpy(gridFields.nextSolution + p, newRow, sizeof(float) * e.points());
             std::memcpy(gridFields.solution + p, newRow, sizeof(float) * e.points());
+        } else {
+            double* out = ringRow(role.followerRing, j, k);
+            relaxRowInSlot<false>(k, p, e, centreRow, out, sweep);
+            // The new values fill indices 2 .. iLast and the last vector
+            // runs past them: the boundary and the zeros go back after.
+            out[0] = 0.0;
+            out[1] = static_cast<double>(gridFields.solution[at(1, j, k)]);
+            out[e.iLast + 1] = static_cast<double>(gridFields.solution[at(e.iLast + 1, j, k)]);
+            for (int i = e.iLast + 2; i < rowLength; ++i) out[i] = 0.0;
         }
         sweep.previous.finish(sweep.residual);
         sweep.previous.follow(sweep.squares[sweep.current], e.points());
@@ -298,10 +307,19 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, bool widensAhead, double*
     }
 }
 
-// `count` sweeps as a wave: sweep m works on plane k - m while the first
-// is at plane k, reading sweep m - 1's new values from its own ring. Only
-// the first reads solution, only the last writes nextSolution and copies
-// back, and the last one's residual is returned.
+// `count` sweeps as a wave; with four, front by front (the plane the first
+// sweep is at) and sweep by sweep, the plane each works on:
+//
+//   front        2  3  4  5  ..  kLast  kLast+1  kLast+2  kLast+3
+//   sweep 0      2  3  4  5  ..  kLast                            reads solution into ring 0
+//   sweep 1         2  3  4  ..  kLast-1  kLast                   reads ring 1, fills ring 2
+//   sweep 2            2  3  ..  kLast-2  kLast-1  kLast          reads ring 2, fills ring 3
+//   sweep 3               2  ..  kLast-3  kLast-2  kLast-1  kLast reads ring 3, writes nextSolution
+//                                                                 and solution
+//
+// Sweep 0 fills ring 1. No sweep of the wave reads the interior of
+// solution at a plane the last one has written: the first has widened it
+// long before. The last one's residual is returned.
 float relaxWave(int count, const Extents& e) {
     for (int m = 0; m < count; ++m) startSweep(sweeps[m], sweepRings[m]);
     widenPlaneFromSolution(sweepRings[0], 1, e);
@@ -313,8 +331,9 @@ float relaxWave(int count, const Extents& e) {
         for (int m = 0; m < count; ++m) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
-            if (m > 0 && k == e.kLast) widenPlaneFromSolution(sweepRings[m], e.kLast + 1, e);
-            relaxPlane(sweeps[m], k, e, m == 0, m < last ? sweepRings[m + 1] : nullptr);
+            const SweepRole role {m == 0, m == last, m == last ? nullptr : sweepRings[m + 1]};
+            if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(sweepRings[m], e.kLast + 1, e);
+            relaxPlane(sweeps[m], k, e, role);
         }
     }
     for (int m = 0; m < count; ++m) sweeps[m].previous.finish(sweeps[m].residual);
@@ -326,7 +345,7 @@ float relaxWave(int count, const Extents& e) {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     const std::int32_t count = iterationCount;
     if (count <= 0) return;
-    const Extents e {imax, jmax - 1, kmax - 1, relaxFactor};
+    const Extents e {imax - 1, jmax - 1, kmax - 1, relaxFactor};
     const bool interior = e.points() > 0 && e.jLast >= 2 && e.kLast >= 2;
     for (std::int32_t left = count; left > 0; left -= waveLength) {
         const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
@@ -339,7 +358,7 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     // they are, its neighbours widened once into the first ring. Every
     // operand stays in the nearest caches, so this is what the row's
     // arithmetic and loads cost without the memory behind them.
-    const Extents e {imax, jmax - 1, kmax - 1, relaxFactor};
+    const Extents e {imax - 1, jmax - 1, kmax - 1, relaxFactor};
     if (e.points() <= 0 || e.jLast < 2 || e.kLast < 2) return;
     Sweep& sweep = sweeps[0];
     startSweep(sweep, sweepRings[0]);
@@ -348,7 +367,7 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     const std::size_t p = at(2, 2, 2);
     const double* centreRow = ringRow(sweep.ring, 2, 2);
     for (std::int32_t row = 0; row < rowCount; ++row) {
-        relaxRowInSlot<false>(2, p, e, centreRow, nullptr, sweep);
+        relaxRowInSlot<true>(2, p, e, centreRow, nullptr, sweep);
         sweep.previous.finish(sweep.residual);
         sweep.previous.follow(sweep.squares[sweep.current], e.points());
         sweep.current ^= 1;

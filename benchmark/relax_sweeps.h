@@ -11,6 +11,10 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
 // The literal algorithm, kept as the measure of every faster kernel.
 void relaxSweepsReference(const std::int32_t& iterationCount, float& gosa);
 
+// The residual is rounded to single once per run of this many points of
+// a row, then once per remaining point: every kernel sums it so.
+constexpr int residualRunLength = 5;
+
 // Operations counted per interior point and sweep.
 constexpr int flopsPerPoint = 34;
 

@@ -53,9 +53,9 @@ void relaxSweepsReference(const std::int32_t& iterationCount, float& gosa) {
                 int i = 2;
                 // The residual is rounded to single once per run of five
                 // points, then once per remaining point.
-                for (int run = 0; run < points / 5; ++run) {
+                for (int run = 0; run < points / residualRunLength; ++run) {
                     double sum = gosa;
-                    for (int p = 0; p < 5; ++p, ++i) {
+                    for (int p = 0; p < residualRunLength; ++p, ++i) {
                         const PointResult point = relaxPoint(i, j, k, omega);
                         sum = sum + point.correction * point.correction;
                         f.nextSolution[at(i, j, k)] = static_cast<float>(point.newValue);

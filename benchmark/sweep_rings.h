@@ -19,10 +19,12 @@ constexpr int rowLength = mimax + 2 * lanes;
 // longer waves were no faster here.
 constexpr int waveLength = 4;
 
-// Rings of widened planes: plane k at slot k mod 3, row j at index j.
+// Rings of widened planes, the planes k - 1, k and k + 1 that a plane of
+// points reads: plane k at slot k mod ringPlanes, row j at index j.
+constexpr int ringPlanes = 3;
 constexpr int ringRows = mjmax + 1;
 constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * rowLength;
 
-extern double sweepRings[waveLength][3 * planeStride];
+extern double sweepRings[waveLength][ringPlanes * planeStride];
 
 }  // namespace relax19::bench

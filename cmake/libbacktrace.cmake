@@ -16,19 +16,14 @@ if(NOT BACKTRACE_LIBRARY)
     set(BACKTRACE_LIBRARY "${answer}" CACHE FILEPATH "libbacktrace.a of the target")
   endif()
 endif()
-if(NOT BACKTRACE_LIBRARY OR NOT EXISTS "${BACKTRACE_LIBRARY}")
-  message(FATAL_ERROR "relax19 needs libbacktrace: ${CMAKE_CXX_COMPILER} has no libbacktrace.a "
-    "(GCC's libgcc-N-dev has it; or give -DBACKTRACE_LIBRARY=... -DBACKTRACE_INCLUDE=...)")
-endif()
-if(NOT BACKTRACE_INCLUDE)
+if(BACKTRACE_LIBRARY AND NOT BACKTRACE_INCLUDE)
   get_filename_component(library_folder "${BACKTRACE_LIBRARY}" DIRECTORY)
-  if(EXISTS "${library_folder}/include/backtrace.h")
-    set(BACKTRACE_INCLUDE "${library_folder}/include" CACHE PATH "folder of libbacktrace's backtrace.h")
-  endif()
+  set(BACKTRACE_INCLUDE "${library_folder}/include" CACHE PATH "folder of libbacktrace's backtrace.h")
 endif()
-if(NOT BACKTRACE_INCLUDE OR NOT EXISTS "${BACKTRACE_INCLUDE}/backtrace.h")
-  message(FATAL_ERROR "relax19 needs libbacktrace's backtrace.h beside ${BACKTRACE_LIBRARY} "
-    "(or give -DBACKTRACE_INCLUDE=...)")
+if(NOT EXISTS "${BACKTRACE_LIBRARY}" OR NOT EXISTS "${BACKTRACE_INCLUDE}/backtrace.h")
+  message(FATAL_ERROR "relax19 needs GCC's libbacktrace for ${CMAKE_CXX_COMPILER} (in libgcc-N-dev): "
+    "no libbacktrace.a with include/backtrace.h beside it was found; "
+    "give -DBACKTRACE_LIBRARY=<libbacktrace.a> -DBACKTRACE_INCLUDE=<folder of backtrace.h>")
 endif()
 
 # Only its two headers: the folder beside the library also holds GCC's own

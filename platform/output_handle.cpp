@@ -47,12 +47,11 @@ int openTerminal(int& fd) {
     return fd < 0 ? errno : 0;
 }
 
-int openForAppend(const char* name) {
-    int fd;
+int openForAppend(const char* name, int& fd) {
     do {
         fd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    return fd;
+    return fd < 0 ? errno : 0;
 }
 
 }  // namespace relax19::platform

@@ -24,7 +24,8 @@ int openReportFile(const char* name, int& fd);
 // Opens the controlling terminal for writing. Returns 0 or an errno.
 int openTerminal(int& fd);
 
-// Opens a file for appending, created when absent. Returns -1 on failure.
-int openForAppend(const char* name);
+// Opens a file for appending, created when absent. Returns 0 and the
+// descriptor, or an errno.
+int openForAppend(const char* name, int& fd);
 
 }  // namespace relax19::platform

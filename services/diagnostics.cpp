@@ -31,8 +31,8 @@ void redirectStandardErrorOnce() {
     if (firstDiagnosticDone.exchange(true)) return;
     const char* name = std::getenv("TESS0");
     if (!name || !name[0]) return;
-    const int fd = platform::openForAppend(name);
-    if (fd < 0) return;
+    int fd = -1;
+    if (platform::openForAppend(name, fd) != 0) return;
     if (fd != 2) {
         dup2(fd, 2);
         close(fd);
@@ -42,8 +42,8 @@ void redirectStandardErrorOnce() {
 void writeLog(const char* text, std::size_t length) {
     const char* name = std::getenv("TES_DIAGNOSTIC_LOG_FILE");
     if (!name || !name[0]) return;
-    const int fd = platform::openForAppend(name);
-    if (fd < 0) return;
+    int fd = -1;
+    if (platform::openForAppend(name, fd) != 0) return;
     platform::writeAll(fd, text, length);
     close(fd);
 }

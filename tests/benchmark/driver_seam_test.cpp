@@ -5,6 +5,7 @@
 #include "benchmark/driver.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 #include "tests/support/fake_process_times.h"
 
 #include <fcntl.h>
@@ -52,8 +53,8 @@ TEST(DriverFigures, HalfSecondRehearsalAndOneMinuteRun) {
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 14u);
     EXPECT_EQ(run.lines[13], "");
-    const char* expected[] = {
-        "  mimax=         257  mjmax=         129  mkmax=         129",
+    const std::string expected[] = {
+        testing_support::reportLineOne,
         "  imax=         256  jmax=         128  kmax=         128",
         "  Start rehearsal measurement process.",
         "  Measure the performance in 3 times.",
@@ -68,7 +69,7 @@ TEST(DriverFigures, HalfSecondRehearsalAndOneMinuteRun) {
         "  Score based on Pentium III 600MHz :   9.930358    ",
     };
     for (int line = 0; line < 13; ++line) EXPECT_EQ(run.lines[line], expected[line]) << "line " << line + 1;
-    EXPECT_EQ(run.prompt, "Tessera Pause - Enter command<CR> or <CR> to continue.\n");
+    EXPECT_EQ(run.prompt, testing_support::pausePrompt);
 }
 
 TEST(DriverFigures, CalibrationTruncatesTheCount) {

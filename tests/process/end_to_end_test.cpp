@@ -1,5 +1,6 @@
 // The whole benchmark, once: about a minute of processor time.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -21,7 +22,7 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     const std::string real = "(  [0-9]\\.[0-9]{7}E[-+][0-9]{2}|[ 0-9]{3}[0-9.]{8}    )";
     const std::string integer = "[ 0-9]{11}[0-9]";
     const std::string patterns[] = {
-        "  mimax=         257  mjmax=         129  mkmax=         129",
+        reportLineOne,
         "  imax=         256  jmax=         128  kmax=         128",
         "  Start rehearsal measurement process\\.",
         "  Measure the performance in 3 times\\.",
@@ -38,8 +39,7 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     for (int line = 0; line < 13; ++line)
         EXPECT_TRUE(std::regex_match(lines[line], std::regex(patterns[line]))) << "line " << line + 1 << ": " << lines[line];
     EXPECT_EQ(lines[6].substr(28, 12), lines[9].substr(20, 12));
-    const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
-    EXPECT_EQ(lines[13], prompt + "command at the pause\n" + prompt);
+    EXPECT_EQ(lines[13], pausePrompt + "command at the pause\n" + pausePrompt);
 }
 
 }  // namespace

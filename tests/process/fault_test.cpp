@@ -1,5 +1,6 @@
 // Real processor faults in a small program under the process services.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -8,7 +9,7 @@ namespace {
 
 using namespace testing_support;
 
-const char* const header = "Image              PC        Routine            Line        Source             \n";
+const std::string& header = tracebackHeader;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;

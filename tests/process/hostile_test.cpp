@@ -2,6 +2,7 @@
 // with a clear diagnostic and the right status, lose nothing it wrote, and
 // never hang.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <csignal>
 #include <functional>
@@ -15,13 +16,7 @@ namespace {
 
 using namespace testing_support;
 
-const std::string lineOne = "  mimax=         257  mjmax=         129  mkmax=         129\r\n";
-const std::string firstNine =
-    "  mimax=         257  mjmax=         129  mkmax=         129\r\n"
-    "  imax=         256  jmax=         128  kmax=         128\r\n"
-    "  Start rehearsal measurement process.\r\n"
-    "  Measure the performance in 3 times.\r\n";
-const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
+const std::string& prompt = pausePrompt;
 const std::string controlC = "vexlog: error (200): program aborting due to control-C event\r\n";
 
 struct Row {
@@ -73,8 +68,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
     const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r\n";
 
     const Row rows[] = {
-        {"stdout on /dev/full", RELAX19_BINARY, [](ChildOptions& o) { o.output = OutputTo::devFull; }, nullptr, 38,
-         "vexlog: No space left on device\r\n" + conout, nullptr},
+        // Standard output on /dev/full: ReportOutput.StandardOutputOnDevFullFailsWithStatus38.
         {"stdout a closed pipe", RELAX19_BINARY, [](ChildOptions& o) { o.closeOutputReadEnd = true; }, nullptr, 38,
          "vexlog: Broken pipe\r\n" + conout, nullptr},
         {"stdout closed, no terminal", RELAX19_BINARY, [](ChildOptions& o) { o.output = OutputTo::closed; }, nullptr,
@@ -84,7 +78,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              o.output = OutputTo::closedWithTerminal;
              o.input = InputFrom::devNull;
          },
-         interruptAfterNineLines, 0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(firstNine, 0), 0u); }},
+         interruptAfterNineLines, 0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u); }},
         {"TES_PRINT on /dev/full", RELAX19_BINARY, [](ChildOptions& o) { o.environment = {{"TES_PRINT", "/dev/full"}}; },
          nullptr, 38,
          "vexlog: No space left on device\r\nvexlog: severe (38): error during write, unit -1, file /dev/full\r\n",
@@ -121,7 +115,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
          [&](const std::string&) {
              // The lines that fitted stay, whole.
              EXPECT_EQ(readFile(limitedFile),
-                       "  mimax=         257  mjmax=         129  mkmax=         129\r\n"
+                       reportLineOne + "\r\n"
                        "  imax=         256  jmax=         128  kmax=         128\r\n");
          }},
         {"SIGHUP ignored at start (nohup) stays ignored", RELAX19_BINARY,
@@ -151,7 +145,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              }
              interruptAfterNineLines(child, output);
          },
-         0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(firstNine, 0), 0u) << out; }},
+         0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u) << out; }},
         // Closed standard descriptors are not taken by the files the program opens.
         {"stdout closed, TES_PRINT a file: the prompt stays out of it", FAULT_PROGRAM,
          [&](ChildOptions& o) {

@@ -1,6 +1,7 @@
 // Interrupts at random moments from start-up to the measured run, many
 // times, in line and block mode, to a pipe and to a file.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <chrono>
 #include <csignal>
@@ -26,7 +27,7 @@ struct Outcome {
 const std::vector<std::regex>& expectedLines() {
     static const std::string real = "(  [0-9]\\.[0-9]{7}E[-+][0-9]{2}|[ 0-9]{3}[0-9.]{8}    | Infinity      )";
     static const std::vector<std::regex> lines = {
-        std::regex("  mimax=         257  mjmax=         129  mkmax=         129"),
+        std::regex(testing_support::reportLineOne),
         std::regex("  imax=         256  jmax=         128  kmax=         128"),
         std::regex("  Start rehearsal measurement process\\."),
         std::regex("  Measure the performance in 3 times\\."),

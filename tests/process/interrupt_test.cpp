@@ -1,5 +1,6 @@
 // Console interrupts against the real benchmark while it runs.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(Interrupts, EachEventEndsTheRunWithItsStatusAndKeepsTheLines) {
             ADD_FAILURE() << seen + result.output;
             continue;
         }
-        EXPECT_EQ(lines[0], "  mimax=         257  mjmax=         129  mkmax=         129");
+        EXPECT_EQ(lines[0], reportLineOne);
         // The rehearsal's residual is the same on every processor.
         EXPECT_TRUE(lines[4].ends_with("  1.6839170E-03")) << lines[4];
         EXPECT_EQ(lines[8], " Wait for a while.");

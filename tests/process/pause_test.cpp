@@ -1,5 +1,6 @@
 // The end-of-run pause with real input, in a small program under the services.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 // GCC 12 warns falsely about std::string assignment here (its bug 105651).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -13,7 +14,7 @@ namespace {
 
 using namespace testing_support;
 
-const std::string prompt = "Tessera Pause - Enter command<CR> or <CR> to continue.\n";
+const std::string& prompt = pausePrompt;
 
 const std::string windowClose = "vexlog: error (200): program aborting due to window-CLOSE event\r\n";
 

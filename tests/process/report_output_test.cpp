@@ -1,6 +1,7 @@
 // The report's connection in the real benchmark: where its lines go and
 // what a refused write does.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@ namespace {
 
 using namespace testing_support;
 
-const char* const lineOne = "  mimax=         257  mjmax=         129  mkmax=         129\r\n";
-const char* const firstNine =
-    "  mimax=         257  mjmax=         129  mkmax=         129\r\n"
-    "  imax=         256  jmax=         128  kmax=         128\r\n"
-    "  Start rehearsal measurement process.\r\n"
-    "  Measure the performance in 3 times.\r\n";
+const std::string lineOne = reportLineOne + "\r\n";
 
 TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
     ChildOptions options;
@@ -25,8 +21,8 @@ TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 38);
     EXPECT_EQ(result.error.rfind("vexlog: No space left on device\r\n"
-                                 "vexlog: severe (38): error during write, unit -1, file CONOUT$\r\n"
-                                 "Image              PC        Routine            Line        Source             \n",
+                                 "vexlog: severe (38): error during write, unit -1, file CONOUT$\r\n" +
+                                     tracebackHeader,
                                  0),
               0u)
         << result.error;
@@ -45,7 +41,7 @@ TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
     const std::string content = readFile(path);
-    EXPECT_EQ(content.rfind(firstNine, 0), 0u);
+    EXPECT_EQ(content.rfind(linesBeforeRehearsal, 0), 0u);
     // The file ends right after the last line: nothing of the old content.
     EXPECT_EQ(content.find('#'), std::string::npos);
     EXPECT_EQ(content.substr(content.size() - 22), "\r\n Wait for a while.\r\n");
@@ -100,7 +96,7 @@ TEST(ReportOutput, BlockModeHoldsLinesUntilTheFinish) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
     const std::string content = readFile(path);
-    EXPECT_EQ(content.rfind(firstNine, 0), 0u);
+    EXPECT_EQ(content.rfind(linesBeforeRehearsal, 0), 0u);
     EXPECT_NE(content.find(" Wait for a while.\r\n"), std::string::npos);
     std::remove(path.c_str());
 }

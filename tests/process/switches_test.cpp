@@ -1,5 +1,6 @@
 // The diagnostic switches of the environment, on real diagnostics.
 #include "tests/support/child_process.h"
+#include "tests/support/report_texts.h"
 
 #include <csignal>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace {
 using namespace testing_support;
 
 const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
-const char* const header = "Image              PC        Routine            Line        Source             \n";
+const std::string& header = tracebackHeader;
 #if defined(__x86_64__)
 const char* const firstRegister = "RAX = ";
 const char* const programCounter = "RIP = ";
@@ -35,7 +36,7 @@ struct SwitchCase {
 std::string firstFrameRoutine(const std::string& error) {
     const std::size_t headerAt = error.find(header);
     if (headerAt == std::string::npos) return "";
-    std::istringstream frame(error.substr(headerAt + std::strlen(header)));
+    std::istringstream frame(error.substr(headerAt + header.size()));
     std::string image, pc, routine;
     frame >> image >> pc >> routine;
     return routine;

@@ -1,5 +1,6 @@
 #include "tests/support/golden_fixture.h"
 
+#include "benchmark/driver.h"
 #include "benchmark/grid_fields.h"
 
 #include <cstring>
@@ -52,11 +53,7 @@ void fillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed
 }
 
 void setStandardProblem() {
-    imax = 256;
-    jmax = 128;
-    kmax = 128;
-    relaxFactor = 0.8f;
-    initFields();
+    setUpProblem();
     std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
 }
 
