@@ -16,7 +16,10 @@ using testing_support::bitsOf;
 using testing_support::SweepsKernel;
 
 // Runs both kernels from the same state and compares solution,
-// nextSolution and the residual element by element.
+// nextSolution and the residual bit for bit. The fixtures hold finite
+// values only: there a fused multiply-add of two widened single-precision
+// factors and the separate product and sum give the same bits; which
+// payload a NaN operand would pass on is no part of what is compared.
 void expectSameAsReference(SweepsRoutine fast, std::int32_t sweeps, const char* what) {
     const auto start = testing_support::takeSweepState();
     float referenceGosa = 0.5f;
