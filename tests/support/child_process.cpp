@@ -50,6 +50,19 @@ std::vector<std::string> emulatorWords() {
     return words;
 }
 
+// A new pseudo-terminal's master side, with its settings changed by
+// `adjust`; `name` receives the path of its other side.
+int openPseudoTerminal(std::string& name, void (*adjust)(termios&)) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) abort();
+    name = ptsname(master);
+    termios settings {};
+    tcgetattr(master, &settings);
+    adjust(settings);
+    tcsetattr(master, TCSANOW, &settings);
+    return master;
+}
+
 }  // namespace
 
 bool underEmulation() {
@@ -68,18 +81,11 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     if (pipe2(errorPipe, O_CLOEXEC) != 0) abort();
     if (options.input == InputFrom::text && pipe2(inputPipe, O_CLOEXEC) != 0) abort();
     if (options.output == OutputTo::pipe && options.pipeSize > 0) fcntl(outputPipe[1], F_SETPIPE_SZ, options.pipeSize);
+    // Raw, so the terminal hands the bytes on as they were written.
     int terminal = -1;
     std::string terminalName;
-    if (options.output == OutputTo::closedWithTerminal) {
-        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) abort();
-        terminalName = ptsname(terminal);
-        // Raw, so the terminal hands the bytes on as they were written.
-        termios settings {};
-        tcgetattr(terminal, &settings);
-        cfmakeraw(&settings);
-        tcsetattr(terminal, TCSANOW, &settings);
-    }
+    if (options.output == OutputTo::closedWithTerminal)
+        terminal = openPseudoTerminal(terminalName, [](termios& settings) { cfmakeraw(&settings); });
 
     // Made before the fork: the child only execs.
     std::vector<std::string> words = emulatorWords();
@@ -89,17 +95,13 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // In its line mode, as a user types at it, but without echo.
     int typing = -1;
     std::string typedTerminalName;
-    if (options.input == InputFrom::terminal) {
-        typing = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (typing < 0 || grantpt(typing) != 0 || unlockpt(typing) != 0) abort();
-        typedTerminalName = ptsname(typing);
-        termios settings {};
-        tcgetattr(typing, &settings);
-        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-        tcsetattr(typing, TCSANOW, &settings);
-    }
+    if (options.input == InputFrom::terminal)
+        typing = openPseudoTerminal(typedTerminalName, [](termios& settings) {
+            settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        });
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -175,23 +177,13 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     child.pid = pid;
     if (outputPipe[1] >= 0) close(outputPipe[1]);
     close(errorPipe[1]);
-    if (inputPipe[0] >= 0) {
-        close(inputPipe[0]);
-        const std::string& text = options.inputText;
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t count = write(inputPipe[1], text.data() + written, text.size() - written);
-            if (count <= 0) break;
-            written += static_cast<std::size_t>(count);
-        }
-        if (options.keepInputOpen)
-            child.inputFd = inputPipe[1];
-        else
-            close(inputPipe[1]);
-    }
-    if (typing >= 0) {
-        child.inputFd = typing;
-        writeInput(child, options.inputText);
+    if (inputPipe[0] >= 0) close(inputPipe[0]);
+    child.inputFd = typing >= 0 ? typing : inputPipe[1];
+    writeInput(child, options.inputText);
+    // A terminal stays open until the test hangs it up or the child ends.
+    if (typing < 0 && !options.keepInputOpen && child.inputFd >= 0) {
+        close(child.inputFd);
+        child.inputFd = -1;
     }
     child.outputFd = terminal >= 0 ? terminal : outputPipe[0];
     child.errorFd = errorPipe[0];
