@@ -124,23 +124,26 @@ bool stackWalkAvailable() { return state != nullptr; }
 
 bool isInLoadedModule(std::uintptr_t address) { return moduleOf(address) != nullptr; }
 
-struct Walk {
-    Capture capture;
-    int skip;
-};
-
 // A smashed stack or a jump to a wild address can lead the walk to read
 // where nothing is mapped: that ends the walk with the frames found so far.
+// The walk's own frames (the guard's among them) are left out by finding
+// the caller's frame, not by counting, so that no compiler's inlining can
+// shift the first frame shown.
 __attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, int skip) {
     if (!state) return 0;
-    Walk walk {{pcs, capacity, 0}, skip + 3};  // this routine, the guard and the walk's own routine
+    // The walk gives return addresses less one, as this will be.
+    const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1;
+    std::uintptr_t walked[128];
+    Capture capture {walked, 128, 0};
     runGuarded(
-        [](void* data) {
-            auto* w = static_cast<Walk*>(data);
-            backtrace_simple(state, w->skip, takeFrame, ignoreError, &w->capture);
-        },
-        &walk);
-    return walk.capture.count;
+        [](void* data) { backtrace_simple(state, 0, takeFrame, ignoreError, static_cast<Capture*>(data)); },
+        &capture);
+    int first = 0;
+    while (first < capture.count && walked[first] != caller) ++first;
+    first = (first < capture.count ? first : 0) + skip;
+    int count = 0;
+    for (int index = first; index < capture.count && count < capacity; ++index) pcs[count++] = walked[index];
+    return count;
 }
 
 void describeFrame(std::uintptr_t pc, FrameDescription& frame) {

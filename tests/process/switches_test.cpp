@@ -44,7 +44,8 @@ std::string firstFrameRoutine(const std::string& error) {
 
 TEST(Switches, TableOfDiagnosticSwitches) {
     const SwitchCase cases[] = {
-        {"plain severe", "severe", {}, 30, 0, std::string(severeLine) + header, false},
+        // A diagnostic's traceback begins at the routine that reports it.
+        {"plain severe", "severe", {}, 30, 0, std::string(severeLine) + header, false, "issueDiagnostic"},
         {"no traceback", "severe", {{"TES_DISABLE_STACK_TRACE", "1"}}, 30, 0, severeLine, false},
         // The raised exception is reported like any other, from the frame
         // that raised it.
