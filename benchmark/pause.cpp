@@ -48,8 +48,7 @@ void pauseAtEnd(const char* text, std::size_t length) {
     for (;;) {
         // A prompt that cannot be written is no reason to stop.
         platform::writeAll(1, promptBuffer, promptLength);
-        std::size_t lineLength = 0;
-        const PauseInput input = readPauseLine(0, inputBuffer, lineLength);
+        const PauseInput input = readPauseLine(0, inputBuffer);
         if (input == PauseInput::tooLong) continue;
         if (input == PauseInput::ended) {
             // A terminal that hung up is the window closing, whichever of

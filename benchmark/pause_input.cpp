@@ -13,8 +13,8 @@ std::size_t pendingLength = 0;
 
 }  // namespace
 
-PauseInput readPauseLine(int fd, char* line, std::size_t& length) {
-    length = 0;
+PauseInput readPauseLine(int fd, char* line) {
+    std::size_t length = 0;
     bool dropping = false;
     for (;;) {
         if (const void* end = std::memchr(pending, '\n', pendingLength)) {

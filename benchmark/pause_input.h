@@ -16,7 +16,7 @@ enum class PauseInput {
 };
 
 // Reads the next line from `fd` into `line` (pauseLineLimit bytes, then a
-// NUL) and sets `length`. Bytes after the line end stay for the next call.
-PauseInput readPauseLine(int fd, char* line, std::size_t& length);
+// NUL). Bytes after the line end stay for the next call.
+PauseInput readPauseLine(int fd, char* line);
 
 }  // namespace relax19::bench

@@ -43,9 +43,9 @@ using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 
 // The last sweep's new values of one row, held in the nearest cache until
-// the row is done and then stored into both fields at once: stored from
-// the vector loop, they would share the low address bits of coefficient
-// loads a few vectors on and hold those loads up.
+// the row is done and then stored into both fields at once, which takes
+// the place of a copy-back pass. Stored into both fields straight from the
+// vector loop instead, the rows ran no faster and the in-cache loop slower.
 alignas(64) float newRow[rowLength];
 
 double* ringRow(double* ring, int j, int k) {
@@ -215,7 +215,10 @@ struct Extents {
     int kLast;
     double omega;
     int points() const { return iLast - 1; }
+    bool hasInterior() const { return points() > 0 && jLast >= 2 && kLast >= 2; }
 };
+
+Extents currentExtents() { return Extents {imax - 1, jmax - 1, kmax - 1, relaxFactor}; }
 
 // What one sweep carries from plane to plane.
 struct Sweep {
@@ -227,6 +230,14 @@ struct Sweep {
 };
 
 Sweep sweeps[waveLength];
+
+// The row just computed: the residual chain sums the previous one to its
+// end and takes this one next.
+void handRowToResidual(Sweep& sweep, const Extents& e) {
+    sweep.previous.finish(sweep.residual);
+    sweep.previous.follow(sweep.squares[sweep.current], e.points());
+    sweep.current ^= 1;
+}
 
 void startSweep(Sweep& sweep, double* ring) {
     sweep.ring = ring;
@@ -301,9 +312,7 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
             out[e.iLast + 1] = static_cast<double>(gridFields.solution[at(e.iLast + 1, j, k)]);
             for (int i = e.iLast + 2; i < rowLength; ++i) out[i] = 0.0;
         }
-        sweep.previous.finish(sweep.residual);
-        sweep.previous.follow(sweep.squares[sweep.current], e.points());
-        sweep.current ^= 1;
+        handRowToResidual(sweep, e);
     }
 }
 
@@ -345,11 +354,10 @@ float relaxWave(int count, const Extents& e) {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     const std::int32_t count = iterationCount;
     if (count <= 0) return;
-    const Extents e {imax - 1, jmax - 1, kmax - 1, relaxFactor};
-    const bool interior = e.points() > 0 && e.jLast >= 2 && e.kLast >= 2;
+    const Extents e = currentExtents();
     for (std::int32_t left = count; left > 0; left -= waveLength) {
         const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
-        gosa = interior ? relaxWave(wave, e) : 0.0f;
+        gosa = e.hasInterior() ? relaxWave(wave, e) : 0.0f;
     }
 }
 
@@ -358,8 +366,8 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     // they are, its neighbours widened once into the first ring. Every
     // operand stays in the nearest caches, so this is what the row's
     // arithmetic and loads cost without the memory behind them.
-    const Extents e {imax - 1, jmax - 1, kmax - 1, relaxFactor};
-    if (e.points() <= 0 || e.jLast < 2 || e.kLast < 2) return;
+    const Extents e = currentExtents();
+    if (!e.hasInterior()) return;
     Sweep& sweep = sweeps[0];
     startSweep(sweep, sweepRings[0]);
     for (int k = 1; k <= 3; ++k)
@@ -368,9 +376,7 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     const double* centreRow = ringRow(sweep.ring, 2, 2);
     for (std::int32_t row = 0; row < rowCount; ++row) {
         relaxRowInSlot<true>(2, p, e, centreRow, nullptr, sweep);
-        sweep.previous.finish(sweep.residual);
-        sweep.previous.follow(sweep.squares[sweep.current], e.points());
-        sweep.current ^= 1;
+        handRowToResidual(sweep, e);
     }
     sweep.previous.finish(sweep.residual);
     gosa = sweep.residual;

@@ -15,10 +15,11 @@ bool hasAvx2Fma() {
 }
 #endif
 
+// The last path runs anywhere, so the search always ends.
 const SweepsPath* choose() {
-    for (int index = 0; index < sweepsPathCount; ++index)
-        if (sweepsPaths[index].runsHere()) return &sweepsPaths[index];
-    return &sweepsPaths[sweepsPathCount - 1];
+    int index = 0;
+    while (!sweepsPaths[index].runsHere()) ++index;
+    return &sweepsPaths[index];
 }
 
 }  // namespace

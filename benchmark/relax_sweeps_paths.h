@@ -11,7 +11,7 @@ struct SweepsPath {
     bool (*runsHere)();  // whether this processor has the instruction set
     SweepsRoutine sweeps;
     // For measuring only: the sweeps' inner loop over `count` rows that
-    // stay in the cache; changes nextSolution's row 2 of plane 2.
+    // stay in the cache; changes no field.
     SweepsRoutine rowsInCache;
 };
 
