@@ -15,8 +15,10 @@
 //   of the current one, so the processor overlaps its latency with the work;
 // - products of two widened single-precision values, which are exact in
 //   double, are added fused where the path has FMA;
-// - the last sweep of a wave stores each row's new values into both
-//   nextSolution and solution once the row is done: no copy-back pass.
+// - the last sweep of a wave stores each row's new values into solution
+//   once the row is done: no copy-back pass; nextSolution, which nothing
+//   reads while the sweeps run, is stored into by the call's final wave
+//   only, with the last sweep's values.
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/relax_sweeps_paths.h"
@@ -120,13 +122,18 @@ struct ResidualChain {
     }
 };
 
+struct RelaxedVector {
+    Floats newValues;
+    Doubles squares;
+};
+
 // One row of points: i = 2 .. iLast, storing new values and squares. The
-// last sweep of a wave stores its new values into newRow
-// (WritesNextSolution); every other sweep hands them on widened, into the
+// last sweep of a wave stores its new values into newRow (WritesSolution);
+// every other sweep hands them on widened, into the
 // follower's ring row `widenedOut` at index i. The eight neighbouring rows
 // lie at fixed offsets from the centre row once the ring slot of plane k
 // is a constant: one pointer for all nine.
-template <int KSlot, bool WritesNextSolution>
+template <int KSlot, bool WritesSolution>
 void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* widenedOut,
               double* rowSquares, ResidualChain& previousRow, float& gosa) {
     const GridFields& f = gridFields;
@@ -156,8 +163,8 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
          centreRow + downOffset + rowLength,
          centreRow + downOffset - rowLength};
     const Doubles omegaVector = {omega, omega, omega, omega};
-    float* next = newRow;
-    for (int first = 0; first < points; first += lanes) {
+    // Four points from i = 2 + first: their new values and squared corrections.
+    auto relaxVector = [&](int first) [[gnu::always_inline]] {
         // Element offset of the point i = 2 + first; rows are indexed by i.
         const std::size_t p = base + static_cast<std::size_t>(first);
         const int i = 2 + first;
@@ -186,21 +193,29 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         sum = sum + loadWidened(f.source + p);
         const Doubles correction = (sum * coeff(diagInverse) - centre) * loadWidened(f.mask + p);
         const Floats newValues = __builtin_convertvector(centre + omegaVector * correction, Floats);
-        const Doubles square = correction * correction;
-        if constexpr (!WritesNextSolution) {
+        if constexpr (!WritesSolution) {
             const Doubles widenedValues = __builtin_convertvector(newValues, Doubles);
             std::memcpy(widenedOut + i, &widenedValues, sizeof widenedValues);
         }
-        if (first + lanes <= points) {
-            if constexpr (WritesNextSolution) std::memcpy(next + first, &newValues, sizeof newValues);
-            std::memcpy(rowSquares + first, &square, sizeof square);
-        } else {
-            for (int lane = 0; lane < points - first; ++lane) {
-                if constexpr (WritesNextSolution) next[first + lane] = newValues[lane];
-                rowSquares[first + lane] = square[lane];
-            }
-        }
+        return RelaxedVector {newValues, correction * correction};
+    };
+    // Whole vectors, then the last few points apart: with one loop for
+    // both, the partial stores made the compiler keep each vector's
+    // results on the stack.
+    int first = 0;
+    for (; first + lanes <= points; first += lanes) {
+        const RelaxedVector v = relaxVector(first);
+        if constexpr (WritesSolution) std::memcpy(newRow + first, &v.newValues, sizeof v.newValues);
+        std::memcpy(rowSquares + first, &v.squares, sizeof v.squares);
         // The previous row's residual, in order, while the vectors run.
+        if (previous.nextRun < previous.runs) previous.addRun(residual);
+    }
+    if (first < points) {
+        const RelaxedVector v = relaxVector(first);
+        for (int lane = 0; lane < points - first; ++lane) {
+            if constexpr (WritesSolution) newRow[first + lane] = v.newValues[lane];
+            rowSquares[first + lane] = v.squares[lane];
+        }
         if (previous.nextRun < previous.runs) previous.addRun(residual);
     }
     previousRow = previous;
@@ -254,21 +269,21 @@ void widenPlaneFromSolution(double* ring, int k, const Extents& e) {
     for (int j = 1; j <= e.jLast + 1; ++j) widenFromSolution(ring, j, k, e);
 }
 
-template <bool WritesNextSolution>
+template <bool WritesSolution>
 void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centreRow, double* widenedOut,
                     Sweep& sweep) {
     double* rowSquares = sweep.squares[sweep.current];
     switch (k % ringPlanes) {
         case 0:
-            relaxRow<0, WritesNextSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
+            relaxRow<0, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
                                             sweep.previous, sweep.residual);
             break;
         case 1:
-            relaxRow<1, WritesNextSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
+            relaxRow<1, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
                                             sweep.previous, sweep.residual);
             break;
         default:
-            relaxRow<2, WritesNextSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
+            relaxRow<2, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
                                             sweep.previous, sweep.residual);
             break;
     }
@@ -277,7 +292,8 @@ void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centre
 // What a sweep does in its wave.
 struct SweepRole {
     bool readsSolution;       // the first: widens solution into its ring, a plane ahead
-    bool writesNextSolution;  // the last: stores its new values into nextSolution and solution
+    bool writesSolution;      // the last: stores its new values into solution
+    bool writesNextSolution;  // the last of the call's last wave: into nextSolution as well
     double* followerRing;     // every other one: the ring of the sweep after it, which it fills
 };
 
@@ -290,7 +306,7 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
         widenFromSolution(sweep.ring, 1, k + 1, e);
         widenFromSolution(sweep.ring, 2, k + 1, e);
     }
-    if (!role.writesNextSolution) {
+    if (!role.writesSolution) {
         widenFromSolution(role.followerRing, 1, k, e);
         widenFromSolution(role.followerRing, e.jLast + 1, k, e);
     }
@@ -298,10 +314,11 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
         if (role.readsSolution) widenFromSolution(sweep.ring, j + 1, k + 1, e);
         const std::size_t p = at(2, j, k);
         const double* centreRow = ringRow(sweep.ring, j, k);
-        if (role.writesNextSolution) {
+        if (role.writesSolution) {
             relaxRowInSlot<true>(k, p, e, centreRow, nullptr, sweep);
-            std::memcpy(gridFields.nextSolution + p, newRow, sizeof(float) * e.points());
             std::memcpy(gridFields.solution + p, newRow, sizeof(float) * e.points());
+            if (role.writesNextSolution)
+                std::memcpy(gridFields.nextSolution + p, newRow, sizeof(float) * e.points());
         } else {
             double* out = ringRow(role.followerRing, j, k);
             relaxRowInSlot<false>(k, p, e, centreRow, out, sweep);
@@ -323,13 +340,15 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
 //   sweep 0      2  3  4  5  ..  kLast                            reads solution into ring 0
 //   sweep 1         2  3  4  ..  kLast-1  kLast                   reads ring 1, fills ring 2
 //   sweep 2            2  3  ..  kLast-2  kLast-1  kLast          reads ring 2, fills ring 3
-//   sweep 3               2  ..  kLast-3  kLast-2  kLast-1  kLast reads ring 3, writes nextSolution
-//                                                                 and solution
+//   sweep 3               2  ..  kLast-3  kLast-2  kLast-1  kLast reads ring 3, writes solution
 //
 // Sweep 0 fills ring 1. No sweep of the wave reads the interior of
 // solution at a plane the last one has written: the first has widened it
-// long before. The last one's residual is returned.
-float relaxWave(int count, const Extents& e) {
+// long before. Nothing reads nextSolution while the sweeps run, so only
+// the call's final wave stores into it, the values of the call's last
+// sweep; the earlier waves' stores there would all be overwritten. The
+// last sweep's residual is returned.
+float relaxWave(int count, const Extents& e, bool finalWave) {
     for (int m = 0; m < count; ++m) startSweep(sweeps[m], sweepRings[m]);
     widenPlaneFromSolution(sweepRings[0], 1, e);
     widenPlaneFromSolution(sweepRings[0], 2, e);
@@ -340,7 +359,7 @@ float relaxWave(int count, const Extents& e) {
         for (int m = 0; m < count; ++m) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
-            const SweepRole role {m == 0, m == last, m == last ? nullptr : sweepRings[m + 1]};
+            const SweepRole role {m == 0, m == last, m == last && finalWave, m == last ? nullptr : sweepRings[m + 1]};
             if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(sweepRings[m], e.kLast + 1, e);
             relaxPlane(sweeps[m], k, e, role);
         }
@@ -357,7 +376,7 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     const Extents e = currentExtents();
     for (std::int32_t left = count; left > 0; left -= waveLength) {
         const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
-        gosa = e.hasInterior() ? relaxWave(wave, e) : 0.0f;
+        gosa = e.hasInterior() ? relaxWave(wave, e, left <= waveLength) : 0.0f;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/golden_fixture.h"
 #include "tests/support/sweeps_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -56,8 +57,11 @@ TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
     std::uint32_t seed = 1;
     for (const auto& e : extents) {
         // Counts that end in the middle of a wave of sweeps and after one.
-        for (const std::int32_t sweeps : {1, 2, 5, 9}) {
+        for (const std::int32_t sweeps : {1, 2, 4, 5, 8, 9}) {
             testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
+            // What an earlier call left in nextSolution: the call's last
+            // sweep must store every interior point there, and only those.
+            std::fill_n(gridFields.nextSolution, fieldElements, -3.0f);
             char what[64];
             std::snprintf(what, sizeof what, "%d x %d x %d", e[0], e[1], e[2]);
             expectSameAsReference(GetParam().sweeps, sweeps, what);
