@@ -129,10 +129,10 @@ struct RelaxedVector {
 
 // One row of points: i = 2 .. iLast, storing new values and squares. The
 // last sweep of a wave stores its new values into newRow (WritesSolution);
-// every other sweep hands them on widened, into the
-// follower's ring row `widenedOut` at index i. The eight neighbouring rows
-// lie at fixed offsets from the centre row once the ring slot of plane k
-// is a constant: one pointer for all nine.
+// every other sweep hands them on widened, into the follower's ring row
+// `widenedOut` at index i. The eight neighbouring rows lie at fixed
+// offsets from the centre row once the ring slot of plane k is a
+// constant: one pointer for all nine.
 template <int KSlot, bool WritesSolution>
 void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* widenedOut,
               double* rowSquares, ResidualChain& previousRow, float& gosa) {
@@ -276,15 +276,15 @@ void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centre
     switch (k % ringPlanes) {
         case 0:
             relaxRow<0, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
-                                            sweep.previous, sweep.residual);
+                                        sweep.previous, sweep.residual);
             break;
         case 1:
             relaxRow<1, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
-                                            sweep.previous, sweep.residual);
+                                        sweep.previous, sweep.residual);
             break;
         default:
             relaxRow<2, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
-                                            sweep.previous, sweep.residual);
+                                        sweep.previous, sweep.residual);
             break;
     }
 }
@@ -359,7 +359,8 @@ float relaxWave(int count, const Extents& e, bool finalWave) {
         for (int m = 0; m < count; ++m) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
-            const SweepRole role {m == 0, m == last, m == last && finalWave, m == last ? nullptr : sweepRings[m + 1]};
+            const SweepRole role {m == 0, m == last, m == last && finalWave,
+                                  m == last ? nullptr : sweepRings[m + 1]};
             if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(sweepRings[m], e.kLast + 1, e);
             relaxPlane(sweeps[m], k, e, role);
         }
