@@ -163,8 +163,10 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
          centreRow + downOffset + rowLength,
          centreRow + downOffset - rowLength};
     const Doubles omegaVector = {omega, omega, omega, omega};
-    // Four points from i = 2 + first: their new values and squared corrections.
-    auto relaxVector = [&](int first) [[gnu::always_inline]] {
+    // Four points from i = 2 + first: their new values and squared
+    // corrections. The attribute is in the GNU form: written [[...]] here,
+    // Clang would take it for one on the lambda's type.
+    auto relaxVector = [&](int first) __attribute__((always_inline)) {
         // Element offset of the point i = 2 + first; rows are indexed by i.
         const std::size_t p = base + static_cast<std::size_t>(first);
         const int i = 2 + first;
