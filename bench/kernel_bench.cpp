@@ -15,7 +15,6 @@
 
 namespace relax19::bench::native {
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
-void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);
 }
 
 namespace {
@@ -26,8 +25,6 @@ constexpr double interiorPoints = 254.0 * 126.0 * 126.0;
 // Thirteen fields read, nextSolution written with its write-allocate,
 // solution written back.
 constexpr double bytesPerPoint = 16.0 * sizeof(float);
-
-void prepare() { setUpProblem(); }
 
 void setCounters(::benchmark::State& state, double sweeps) {
     state.counters["MFLOPS"] =
@@ -42,7 +39,7 @@ constexpr std::int32_t sweepsPerCall = 8;
 
 template <void (*Sweeps)(const std::int32_t&, float&)>
 void sweepBenchmark(::benchmark::State& state) {
-    prepare();
+    setUpProblem();
     float gosa = 0.0f;
     double sweeps = 0;
     for (auto _ : state) {
@@ -56,7 +53,7 @@ void sweepBenchmark(::benchmark::State& state) {
 // The fast kernel's floor: as many rows a call as sweepsPerCall sweeps
 // hold, each row computed from operands that stay in the cache.
 void inCacheFloor(::benchmark::State& state) {
-    prepare();
+    setUpProblem();
     const std::int32_t rows = sweepsPerCall * 126 * 126;
     float gosa = 0.0f;
     double sweeps = 0;
@@ -72,7 +69,7 @@ void inCacheFloor(::benchmark::State& state) {
 // point, thirteen loads, a store to a field not read (with its
 // write-allocate), and a store back into one that was read.
 void streamingProbe(::benchmark::State& state) {
-    prepare();
+    setUpProblem();
     GridFields& f = gridFields;
     const float* inputs[13] = {f.coeff[0], f.coeff[1], f.coeff[2], f.coeff[3], f.coeff[4], f.coeff[5], f.coeff[6],
                                f.coeff[7], f.coeff[8], f.coeff[9], f.solution, f.source, f.mask};

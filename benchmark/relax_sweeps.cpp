@@ -45,9 +45,10 @@ using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
 using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
 
 // The last sweep's new values of one row, held in the nearest cache until
-// the row is done and then stored into both fields at once, which takes
-// the place of a copy-back pass. Stored into both fields straight from the
-// vector loop instead, the rows ran no faster and the in-cache loop slower.
+// the row is done and then stored into solution (and, in the call's final
+// wave, nextSolution), which takes the place of a copy-back pass. Stored
+// straight from the vector loop instead, the rows ran no faster and the
+// in-cache loop slower.
 alignas(64) float newRow[rowLength];
 
 double* ringRow(double* ring, int j, int k) {
@@ -271,24 +272,18 @@ void widenPlaneFromSolution(double* ring, int k, const Extents& e) {
     for (int j = 1; j <= e.jLast + 1; ++j) widenFromSolution(ring, j, k, e);
 }
 
+// relaxRow for each ring slot that plane k can be in.
+template <bool WritesSolution>
+constexpr void (*rowInSlot[ringPlanes])(std::size_t, int, double, const double*, double*, double*, ResidualChain&,
+                                        float&) = {relaxRow<0, WritesSolution>, relaxRow<1, WritesSolution>,
+                                                   relaxRow<2, WritesSolution>};
+
 template <bool WritesSolution>
 void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centreRow, double* widenedOut,
                     Sweep& sweep) {
-    double* rowSquares = sweep.squares[sweep.current];
-    switch (k % ringPlanes) {
-        case 0:
-            relaxRow<0, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
-                                        sweep.previous, sweep.residual);
-            break;
-        case 1:
-            relaxRow<1, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
-                                        sweep.previous, sweep.residual);
-            break;
-        default:
-            relaxRow<2, WritesSolution>(p, e.points(), e.omega, centreRow, widenedOut, rowSquares,
-                                        sweep.previous, sweep.residual);
-            break;
-    }
+    static_assert(ringPlanes == 3, "one relaxRow for each slot");
+    rowInSlot<WritesSolution>[k % ringPlanes](p, e.points(), e.omega, centreRow, widenedOut,
+                                              sweep.squares[sweep.current], sweep.previous, sweep.residual);
 }
 
 // What a sweep does in its wave.
@@ -377,9 +372,13 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     const std::int32_t count = iterationCount;
     if (count <= 0) return;
     const Extents e = currentExtents();
+    if (!e.hasInterior()) {
+        gosa = 0.0f;
+        return;
+    }
     for (std::int32_t left = count; left > 0; left -= waveLength) {
         const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
-        gosa = e.hasInterior() ? relaxWave(wave, e, left <= waveLength) : 0.0f;
+        gosa = relaxWave(wave, e, left <= waveLength);
     }
 }
 
