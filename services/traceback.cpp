@@ -1,6 +1,6 @@
 #include "services/traceback.h"
 
-#include "platform/signals.h"
+#include "platform/processor_exceptions.h"
 #include "platform/stack_walk.h"
 #include "services/env_flag.h"
 #include "services/text_format.h"
@@ -14,29 +14,22 @@ constexpr const char* headerFormat = "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n
 constexpr const char* frameFormat = "%-17.17s  %8.8lX  %-17.17s  %10.10s  %s\n";
 constexpr const char* unknown = "Unknown";
 
-// The frames to show: from a fault, the faulting frame first; the walk
-// from the handler passes through the handler and the signal frame, so it
-// is searched for the faulting address.
+// The frames to show: from an exception, the faulting frame first; from
+// the exception raised in place of a diagnostic, the frame that issued it.
 __attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* machineContext, std::uintptr_t startPc,
                                            int skip) {
     std::uintptr_t walked[64];
-    const int count = platform::captureFrames(walked, 64, skip + 2);
-    if (!machineContext) {
-        const int shown = count < tracebackFrameLimit ? count : tracebackFrameLimit;
-        for (int index = 0; index < shown; ++index) pcs[index] = walked[index];
-        return shown;
-    }
-    const std::uintptr_t faultPc = startPc ? startPc : platform::contextProgramCounter(machineContext);
-    int first = -1;
-    for (int index = 0; index < count; ++index)
-        if (walked[index] == faultPc) {
-            first = index;
-            break;
+    const int count = platform::captureFrames(walked, 64, skip + 2, machineContext);
+    int first = 0;
+    if (startPc) {
+        while (first < count && walked[first] != startPc) ++first;
+        if (first == count) {
+            pcs[0] = startPc;
+            return 1;
         }
-    pcs[0] = faultPc;
-    int shown = 1;
-    if (first >= 0)
-        for (int index = first + 1; index < count && shown < tracebackFrameLimit; ++index) pcs[shown++] = walked[index];
+    }
+    int shown = 0;
+    for (int index = first; index < count && shown < tracebackFrameLimit; ++index) pcs[shown++] = walked[index];
     return shown;
 }
 
