@@ -72,6 +72,8 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
         platform::FrameDescription frame;
         platform::describeFrame(pcs[index], frame);
         const bool fullPath = isEnvFlagSet("TES_FULL_SRC_FILE_SPEC");
+        // As 64 bits wherever the addresses are narrower.
+        const std::uint64_t pc = pcs[index];
         char line[16];
         line[0] = '\0';
         if (frame.line > 0) appendNumberText(line, frame.line);
@@ -84,8 +86,8 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
             // x86-64 and AArch64 pass a routine's first parameters in
             // registers, so a frame keeps no copy of them to show.
             const FormatArgument arguments[] = {numberArgument(index),
-                                                numberArgument(static_cast<std::int64_t>(pcs[index] >> 32)),
-                                                numberArgument(static_cast<std::int64_t>(pcs[index] & 0xFFFFFFFFu)),
+                                                numberArgument(static_cast<std::int64_t>(pc >> 32)),
+                                                numberArgument(static_cast<std::int64_t>(pc & 0xFFFFFFFFu)),
                                                 textArgument(module),
                                                 numberArgument(static_cast<std::int64_t>(frame.offset))};
             appendFormatted(buffer, capacity, length, "Frame %d: PC %8.8lX%8.8lX = %s+%lX\n", arguments, 5);
