@@ -17,6 +17,10 @@ bool onConsoleEvent(int event) {
         case windowCloseEvent: name = "window-CLOSE"; break;
         default: return false;
     }
+    // Taken by a handler on a thread that is already ending the process
+    // (where the platform could start no event thread): that ending goes
+    // on and gives its own line and status.
+    if (processEndClaimedHere()) return true;
     claimProcessEnd();
     const FormatArgument argument = textArgument(name);
     issueDiagnostic(consoleEventAbort, &argument, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Console events: control-C, control-BREAK and the closing of the console
-// window, taken on the platform's thread.
+// window, taken on the platform's thread, or in a handler on the thread
+// they interrupt where the platform could start none. Signal-safe.
 
 namespace relax19::services {
 

@@ -36,6 +36,31 @@ void interruptAfterNineLines(Child& child, std::string& output) {
     kill(child.pid, SIGINT);
 }
 
+// Waits until the child sleeps in a kernel routine whose name holds
+// `channel` (names differ between kernels: pipe_write, anon_pipe_write).
+bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds) {
+    for (int round = 0; round < seconds * 100; ++round) {
+        if (readFile("/proc/" + std::to_string(child.pid) + "/wchan").find(channel) != std::string::npos) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Reads a descriptor the test holds until the child has ended (it stays
+// for finishChild to collect) or `seconds` pass.
+void drainUntilGone(const Child& child, int fd, double seconds) {
+    char buffer[4096];
+    for (int round = 0; round < seconds * 100; ++round) {
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        siginfo_t information {};
+        if (waitid(P_PID, static_cast<id_t>(child.pid), &information, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            information.si_pid == child.pid)
+            return;
+        usleep(10000);
+    }
+}
+
 // A copy of the benchmark that any user may run, whatever the permissions
 // of the build tree.
 std::string programForEveryone() {
@@ -65,6 +90,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
     const std::string nulDirectory = scratchDirectory("nul", 0755);
     const std::string logFifo = temporaryPath("fifo");
     mkfifo(logFifo.c_str(), 0600);
+    int fifo = -1;
     const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r\n";
 
     const Row rows[] = {
@@ -195,19 +221,20 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
          [&](ChildOptions& o) {
              o.arguments = {"null-write"};
              o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", logFifo}};
+             // The report waits in the write of its log, a FIFO held full
+             // by the test, until the test reads it.
+             fifo = open(logFifo.c_str(), O_RDWR | O_NONBLOCK);
+             fcntl(fifo, F_SETPIPE_SZ, 4096);
+             const std::string filler(4096, '.');
+             while (write(fifo, filler.data(), filler.size()) > 0) {
+             }
          },
          [&](Child& child, std::string&) {
-             // The report waits in the open of its log until a reader comes.
-             for (int round = 0; round < 1000 && readFile("/proc/" + std::to_string(child.pid) + "/wchan") != "fifo_open";
-                  ++round)
-                 usleep(10000);
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 30));
              kill(child.pid, SIGBUS);
              usleep(100000);
-             const int fd = open(logFifo.c_str(), O_RDONLY);
-             char buffer[4096];
-             while (read(fd, buffer, sizeof buffer) > 0) {
-             }
-             close(fd);
+             drainUntilGone(child, fifo, 60);
+             close(fifo);
          },
          157, accessViolation, nullptr},
     };
