@@ -53,6 +53,11 @@ void claimProcessEnd() {
 
 bool processEndClaimedHere() { return endingThread.load() == platform::currentThreadIdentity(); }
 
+bool processEndClaimedElsewhere() {
+    const std::uintptr_t owner = endingThread.load();
+    return owner != 0 && owner != platform::currentThreadIdentity();
+}
+
 void endProcess(int status) { platform::exitProcess(static_cast<std::uint32_t>(status)); }
 
 }  // namespace relax19::services

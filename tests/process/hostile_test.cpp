@@ -401,6 +401,22 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
              writeInput(child, "\n");
          },
          0, "", [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.') + prompt); }},
+        // A severe diagnostic whose write to standard error nothing takes:
+        // the first control-C leaves that ending its line and status, a
+        // second one ends the process.
+        {"a diagnostic stuck in its write: control-C twice", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"severe"};
+             o.errorPipeSize = 4096;
+             o.prefillError = 4096;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             kill(child.pid, SIGINT);
+             ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
+             kill(child.pid, SIGINT);
+         },
+         0, std::string(4096, '.'), nullptr},
         // Names of the process's own descriptors are those descriptors.
         {"TES_PRINT=/dev/stdout, standard output a file: the prompt follows the report", FAULT_PROGRAM,
          [&](ChildOptions& o) {

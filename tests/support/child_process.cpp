@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -86,6 +87,11 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     if (options.output == OutputTo::pipe && options.prefillOutput > 0) {
         const std::string filler(static_cast<std::size_t>(options.prefillOutput), '.');
         if (write(outputPipe[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) abort();
+    }
+    if (options.errorPipeSize > 0) fcntl(errorPipe[1], F_SETPIPE_SZ, options.errorPipeSize);
+    if (options.prefillError > 0) {
+        const std::string filler(static_cast<std::size_t>(options.prefillError), '.');
+        if (write(errorPipe[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) abort();
     }
     // The flag belongs to the pipe's end, shared with the child.
     if (options.output == OutputTo::pipe && options.nonBlockingOutput) setNonBlocking(outputPipe[1]);
@@ -398,6 +404,39 @@ bool waitForWaitChannel(const Child& child, const std::string& channel, double s
             if (!current.empty() && current.find(channel.substr(start, end - start)) != std::string::npos) return true;
             start = end + 1;
         }
+        usleep(10000);
+    }
+    return false;
+}
+
+namespace {
+
+// Whether the signal is pending for the process or any of its threads,
+// from the masks of /proc/<pid>/task/<tid>/status.
+bool pendingIn(const std::string& status, int signalNumber) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ShdPnd:", 0) != 0 && line.rfind("SigPnd:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        if (mask & (1ull << (signalNumber - 1))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waitUntilTaken(const Child& child, int signalNumber, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const std::string tasks = "/proc/" + std::to_string(child.pid) + "/task/";
+    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
+        bool pending = false;
+        if (DIR* folder = opendir(tasks.c_str())) {
+            while (const dirent* entry = readdir(folder))
+                if (entry->d_name[0] != '.' && pendingIn(readFile(tasks + entry->d_name + "/status"), signalNumber))
+                    pending = true;
+            closedir(folder);
+        }
+        if (!pending) return true;
         usleep(10000);
     }
     return false;

@@ -38,6 +38,8 @@ struct ChildOptions {
     bool nonBlockingOutput = false;   // the output pipe handed over with O_NONBLOCK
     bool nonBlockingInput = false;    // the input pipe handed over with O_NONBLOCK
     int prefillOutput = 0;            // bytes of '.' put into the output pipe before the start
+    int errorPipeSize = 0;            // F_SETPIPE_SZ of the error pipe; 0: default
+    int prefillError = 0;             // bytes of '.' put into the error pipe before the start
 };
 
 struct Child {
@@ -81,6 +83,11 @@ bool waitForError(Child& child, std::string& collected, const std::string& text,
 // between kernels: pipe_write, anon_pipe_write).
 // False once the child has ended, or when `seconds` pass.
 bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds);
+
+// Waits until the signal sent to the child is no longer pending: a thread
+// of the child has taken it. False once the child has ended, or when
+// `seconds` pass.
+bool waitUntilTaken(const Child& child, int signalNumber, double seconds);
 
 // Whether the child has ended (it stays for finishChild to collect).
 bool childEnded(const Child& child);
