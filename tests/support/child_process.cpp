@@ -235,6 +235,8 @@ Child startChild(const std::string& program, const ChildOptions& options) {
 }
 
 void writeInput(Child& child, const std::string& text) {
+    // A child that has gone is a refused write here, not the end of the test.
+    signal(SIGPIPE, SIG_IGN);
     std::size_t written = 0;
     while (written < text.size() && child.inputFd >= 0) {
         const ssize_t count = write(child.inputFd, text.data() + written, text.size() - written);
