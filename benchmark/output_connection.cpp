@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace relax19::bench {
 
@@ -18,6 +19,7 @@ OutputConnection reportConnection;
 namespace {
 
 std::atomic<bool> opened {false};
+bool openedFile = false;  // a report file of its own, written from its start
 
 void setFileName(const char* name, std::size_t length) {
     if (length >= sizeof reportConnection.fileName) length = sizeof reportConnection.fileName - 1;
@@ -41,21 +43,41 @@ bool namesDevice(const char* name, std::size_t length, const char* device) {
                                               ? services::permissionDenied
                                               : services::openFailure;
     const services::FormatArgument arguments[] = {services::numberArgument(reportUnit),
-                                                  services::textArgument(reportConnection.fileName)};
+                                                  services::nameArgument(reportConnection.fileName)};
     services::issueDiagnostic(code, arguments, 2);
     std::_Exit(static_cast<int>(code));  // not reached: a severe diagnostic ends the process
 }
 
-// Standard output; where the process started without one, the terminal.
-void openConsole() {
-    setFileName("CONOUT$", 7);
-    reportConnection.handle = platform::standardHandle(platform::StandardStream::output);
-    if (!platform::standardHandleWasOpen(platform::StandardStream::output)) {
+// A standard stream the process started without has the null device in
+// its place (see guardStandardHandles): the report goes to the terminal
+// instead, or nowhere at all, never into the null device unseen.
+void useStandardStream(platform::StandardStream stream) {
+    reportConnection.handle = platform::standardHandle(stream);
+    if (!platform::standardHandleWasOpen(stream)) {
+        if (stream == platform::StandardStream::input) failOpen(platform::OpenFailure::other);
         platform::OutputHandle console = platform::noHandle;
         const int error = platform::openConsoleOutput(console);
         if (error != 0) failOpen(platform::openFailureKind(error));
         reportConnection.handle = console;
     }
+}
+
+// Standard output; where the process started without one, the terminal.
+void openConsole() {
+    setFileName("CONOUT$", 7);
+    useStandardStream(platform::StandardStream::output);
+}
+
+// Whether the diagnostics' own files (TESS0, TES_DIAGNOSTIC_LOG_FILE) are
+// the report file too, by its full path.
+bool sharedWithDiagnostics(const char* fullPath) {
+    char other[sizeof reportConnection.fileName];
+    for (const char* variable : {"TESS0", "TES_DIAGNOSTIC_LOG_FILE"}) {
+        const char* name = std::getenv(variable);
+        if (name && name[0] && platform::fullPathName(name, other, sizeof other) && std::strcmp(other, fullPath) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The value of TES_PRINT, blanks at either end left out: a console name,
@@ -73,8 +95,10 @@ void openNamed(const char* value) {
         return;
     }
     setFileName(start, length);
+    // Standard error is a console name too: without one, as without
+    // standard output.
     if (namesDevice(start, length, "ERR")) {
-        reportConnection.handle = platform::standardHandle(platform::StandardStream::error);
+        useStandardStream(platform::StandardStream::error);
         return;
     }
     // NUL is the null device, not a file of that name.
@@ -84,23 +108,52 @@ void openNamed(const char* value) {
     }
     // A name the buffer cannot hold is longer than any path the system takes.
     if (length >= sizeof reportConnection.fileName - 1) failOpen(platform::OpenFailure::other);
+    // A name of the process's own standard output (or error) is that
+    // stream, as the console names are: opened anew, the file behind it
+    // would be written from its start, over the shell's earlier content of
+    // a file opened for appending, and the prompt over the report.
+    platform::StandardStream stream {};
+    if (platform::namesStandardStream(reportConnection.fileName, stream)) {
+        useStandardStream(stream);
+        return;
+    }
     platform::OutputHandle file = platform::noHandle;
-    const int error = platform::openReportFile(reportConnection.fileName, file);
+    int error = platform::openReportFile(reportConnection.fileName, file);
     if (error != 0) failOpen(platform::openFailureKind(error));
     reportConnection.handle = file;
+    openedFile = true;
     char fullPath[sizeof reportConnection.fileName];
-    if (platform::fullPathName(reportConnection.fileName, fullPath, sizeof fullPath))
-        setFileName(fullPath, std::strlen(fullPath));
+    if (!platform::fullPathName(reportConnection.fileName, fullPath, sizeof fullPath)) return;
+    setFileName(fullPath, std::strlen(fullPath));
+    if (sharedWithDiagnostics(fullPath)) {
+        // A file the diagnostics append to keeps what they put there, from
+        // earlier runs too: the report is appended as well.
+        platform::closeHandle(file);
+        error = platform::openReportFileForAppend(reportConnection.fileName, file);
+        if (error != 0) failOpen(platform::openFailureKind(error));
+        reportConnection.handle = file;
+        openedFile = false;
+    }
 }
 
 void writeOut(const char* bytes, std::size_t count) {
-    const platform::OutputHandle handle = reportConnection.handle;
+    OutputConnection& connection = reportConnection;
+    const platform::OutputHandle handle = connection.handle;
     std::int64_t start = -1;
-    if (reportConnection.isDiskFile && platform::writePosition(handle, start) != 0) start = -1;
+    // The first write goes where the file stands, and the file is cut after
+    // it, so it ends with that line. Every later one goes to the file's
+    // end, which is where the last write ended unless something else (a
+    // diagnostic, another process) has written there since: that stays.
+    const bool first = !connection.wroteBefore;
+    if (connection.isDiskFile) {
+        const int error = first ? platform::writePosition(handle, start) : platform::moveToEnd(handle, start);
+        if (error != 0) start = -1;
+    }
     int error = platform::writeAll(handle, bytes, count);
-    std::int64_t end = 0;
+    connection.wroteBefore = true;
     // Cut the file at the write position, so it ends with the last line.
-    if (error == 0 && reportConnection.isDiskFile) {
+    if (error == 0 && connection.isDiskFile && first) {
+        std::int64_t end = 0;
         error = platform::writePosition(handle, end);
         if (error == 0) error = platform::cutAt(handle, end);
     }
@@ -108,7 +161,7 @@ void writeOut(const char* bytes, std::size_t count) {
         // A file that took part of the line (a size limit, a full disk) is
         // cut back to where the line began: it ends with the last whole line.
         if (start >= 0) platform::cutAt(handle, start);
-        services::reportOutputFailure(error, reportConnection.unit, reportConnection.fileName);
+        services::reportOutputFailure(error, connection.unit, connection.fileName);
     }
 }
 
@@ -125,6 +178,15 @@ void openReportConnection() {
     else
         openConsole();
     connection.isDiskFile = platform::isDiskFile(connection.handle);
+    connection.wroteBefore = false;
+    // A report file is written from its start: what an earlier run left
+    // there goes now, not at this run's first write, so a run stopped
+    // before that (block mode holds every line to the finish) leaves no
+    // earlier run's report to be read as its own.
+    if (openedFile && connection.isDiskFile) {
+        if (const int error = platform::cutAt(connection.handle, 0))
+            services::reportOutputFailure(error, connection.unit, connection.fileName);
+    }
     connection.buffered = services::isEnvFlagSet("TESS_BUFFERED");
     opened.store(true);
     services::addFinishAction(closeReportConnection);

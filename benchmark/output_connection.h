@@ -25,6 +25,7 @@ struct OutputConnection {
     char fileName[4097];
     platform::OutputHandle handle;
     bool isDiskFile;
+    bool wroteBefore;  // the first write is done: later ones go to the file's end
     bool buffered;
     char line[lineWidth + 2];
     std::size_t lineLength;

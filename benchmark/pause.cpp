@@ -60,7 +60,10 @@ void pauseAtEnd(const char* text, std::size_t length) {
             return;
         }
         if (inputBuffer[0] == '\r' || inputBuffer[0] == '\n') return;
-        // The command ends at the first NUL the line holds, or after its line end.
+        // The command ends at the first NUL the line holds, or before its
+        // line end: a CR handed on would be part of the command's last word.
+        const std::size_t end = std::strlen(inputBuffer);
+        if (end > 0 && (inputBuffer[end - 1] == '\r' || inputBuffer[end - 1] == '\n')) inputBuffer[end - 1] = '\0';
         platform::runCommandLine(inputBuffer);
     }
 }

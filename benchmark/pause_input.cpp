@@ -2,14 +2,12 @@
 
 #include "platform/console_input.h"
 
-#include <cstring>
-
 namespace relax19::bench {
 namespace {
 
-// Bytes read and not yet handed out; never more than one line's worth.
-char pending[pauseLineLimit];
-std::size_t pendingLength = 0;
+// A line ended by CR may have its LF still to come (CR LF): that LF ends
+// nothing more, and is passed over when it arrives.
+bool lineFeedOfCarriageReturn = false;
 
 }  // namespace
 
@@ -17,30 +15,33 @@ PauseInput readPauseLine(char* line) {
     std::size_t length = 0;
     bool dropping = false;
     for (;;) {
-        if (const void* end = std::memchr(pending, '\n', pendingLength)) {
-            const std::size_t lineLength = static_cast<std::size_t>(static_cast<const char*>(end) - pending) + 1;
-            if (!dropping) {
-                std::memcpy(line, pending, lineLength);
-                length = lineLength;
-            }
-            pendingLength -= lineLength;
-            std::memmove(pending, pending + lineLength, pendingLength);
-            line[length] = '\0';
-            return dropping ? PauseInput::tooLong : PauseInput::line;
-        }
-        if (pendingLength == pauseLineLimit) {
-            // No line end within the limit: this line is not run, and
-            // nothing of it may be taken for the next line either.
-            dropping = true;
-            pendingLength = 0;
-        }
-        const long count = platform::readStandardInput(pending + pendingLength, pauseLineLimit - pendingLength);
-        if (count <= 0) {
-            pendingLength = 0;
+        // Byte by byte: what follows the line stays in standard input for
+        // a command run at the pause to read, as after a shell's prompt.
+        // A terminal hands over what was typed the same way.
+        char byte = 0;
+        if (platform::readStandardInput(&byte, 1) <= 0) {
             line[0] = '\0';
             return PauseInput::ended;
         }
-        pendingLength += static_cast<std::size_t>(count);
+        if (lineFeedOfCarriageReturn) {
+            lineFeedOfCarriageReturn = false;
+            if (byte == '\n') continue;
+        }
+        if (byte == '\r' || byte == '\n') {
+            lineFeedOfCarriageReturn = byte == '\r';
+            if (dropping) return PauseInput::tooLong;
+            line[length++] = byte;
+            line[length] = '\0';
+            return PauseInput::line;
+        }
+        if (dropping) continue;
+        // No line end within the limit: this line is not run, and nothing
+        // of it may be taken for the next line either.
+        if (length == pauseLineLimit - 1) {
+            dropping = true;
+            continue;
+        }
+        line[length++] = byte;
     }
 }
 

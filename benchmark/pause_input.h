@@ -10,13 +10,15 @@ namespace relax19::bench {
 constexpr std::size_t pauseLineLimit = 1024;
 
 enum class PauseInput {
-    line,     // a whole line, its line end included
+    line,     // a whole line, ended by its line end
     tooLong,  // a line that does not fit: read to its end and dropped
     ended,    // no more input (at its end, closed, a failed read); an unfinished line is dropped
 };
 
 // Reads the next line from standard input into `line` (pauseLineLimit
-// bytes, then a NUL). Bytes after the line end stay for the next call.
+// bytes, then a NUL): its text, then the one byte that ended it, CR or LF
+// (CR LF is one line end: its LF is passed over). Takes nothing from
+// standard input beyond that line end.
 PauseInput readPauseLine(char* line);
 
 }  // namespace relax19::bench

@@ -13,7 +13,10 @@ enum ConsoleEvent : int {
 };
 
 // Hands every console event to `onEvent` on a thread of the platform's
-// own, concurrently with the run. An event it returns false for gets the
+// own, concurrently with the run. Where the system lets no such thread be
+// started, `onEvent` runs instead on a thread the event interrupts, as a
+// signal handler does, possibly one in the middle of ending the process:
+// so it must be signal-safe. An event it returns false for gets the
 // system's default handling. Once, at start-up, before any other thread
 // is started.
 void startConsoleEvents(bool (*onEvent)(int event));

@@ -5,8 +5,9 @@
 namespace relax19::platform {
 
 // Reads what standard input has, at most `capacity` bytes, waiting until
-// something arrives. Returns the count, 0 at the end of input, -1 when the
-// read fails.
+// something arrives (also where it was handed over in non-blocking mode:
+// nothing there yet is not the end of input). Returns the count, 0 at the
+// end of input, -1 when the read fails.
 long readStandardInput(char* buffer, std::size_t capacity);
 
 // Whether standard input is a console that has gone (a terminal that hung

@@ -19,12 +19,20 @@ enum class StandardStream { input, output, error };
 // error follows reopenStandardErrorForAppend).
 OutputHandle standardHandle(StandardStream stream);
 
-// Writes every byte, looping over short counts and retrying when an
-// interrupt breaks the call. Returns 0, or the error of the refused write.
+// Writes every byte, looping over short counts, retrying when an
+// interrupt breaks the call and waiting while a handle the process was
+// given in non-blocking mode cannot take more. Returns 0, or the error of
+// the refused write.
 int writeAll(OutputHandle handle, const char* bytes, std::size_t count);
 
-// Whether the handle is a file on disk (one that has a write position).
+// Whether the handle is a file on disk written at a position of its own:
+// not one opened for appending, whose every write goes to its end.
 bool isDiskFile(OutputHandle handle);
+
+// Moves the write position of a disk file to its end, so nothing that
+// others added since this handle's last write is written over. Returns 0
+// or an error; `position` receives the end.
+int moveToEnd(OutputHandle handle, std::int64_t& position);
 
 // The write position of a disk file. Returns 0 or an error.
 int writePosition(OutputHandle handle, std::int64_t& position);
@@ -33,14 +41,23 @@ int writePosition(OutputHandle handle, std::int64_t& position);
 // file ends with the last bytes written before it. Returns 0 or an error.
 int cutAt(OutputHandle handle, std::int64_t position);
 
-// Opens a report file for writing, created when absent, never truncated,
-// positioned at its start. Not signal-safe (only on the run's thread).
+// Opens a report file for writing only (never for reading: a FIFO then
+// has a reader other than the program, and a gone reader is a refused
+// write), created when absent, never truncated, positioned at its start.
+// Waits for a FIFO's reader. Not signal-safe (only on the run's thread).
 int openReportFile(const char* name, OutputHandle& handle);
+
+// The same for a report file that is also a destination of diagnostics:
+// opened for appending, so that it keeps what they put there. Not
+// signal-safe.
+int openReportFileForAppend(const char* name, OutputHandle& handle);
 
 // Opens the console for writing: the terminal the process runs in.
 int openConsoleOutput(OutputHandle& handle);
 
-// Opens a file for appending, created when absent.
+// Opens a file for appending, created when absent, without waiting for
+// anything: a FIFO that has no reader cannot be opened (an error). Writes
+// to it then wait as to any file.
 int openForAppend(const char* name, OutputHandle& handle);
 
 void closeHandle(OutputHandle handle);
@@ -51,6 +68,15 @@ int reopenStandardErrorForAppend(const char* name);
 
 // The name of the null device, which discards what it is given.
 const char* nullDeviceName();
+
+// Whether the name stands for one of the process's own standard streams:
+// the system's name for a standard descriptor (/dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N, /proc/self/fd/N) while it is open, or the very
+// disk file that standard output or error writes to. A report sent there
+// goes through that stream, sharing its position and its append mode;
+// opened anew it would be written from its start over what the stream
+// put there. Not signal-safe.
+bool namesStandardStream(const char* name, StandardStream& stream);
 
 // The full path of a file name, as the system resolves it. Not signal-safe.
 bool fullPathName(const char* name, char* path, std::size_t capacity);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace relax19::services {
 namespace {
@@ -22,6 +23,40 @@ thread_local std::uintptr_t faultStartPc = 0;
 
 constexpr std::size_t messageCapacity = 4096;
 constexpr std::size_t composedCapacity = 24 * 1024;
+
+// The texts of a diagnostic, reserved statically: on the stack they would
+// need more than a thread started under a small stack limit has. One set
+// for each diagnostic in progress at once: one thread ending the process,
+// a fault inside its diagnostic, and one inside that; a diagnostic that
+// finds none free writes nothing.
+struct DiagnosticTexts {
+    char message[messageCapacity];
+    char composed[composedCapacity];
+};
+constexpr int textSetCount = 4;
+DiagnosticTexts textSets[textSetCount];
+std::atomic<bool> textSetTaken[textSetCount];
+
+DiagnosticTexts* takeTexts() {
+    for (int set = 0; set < textSetCount; ++set) {
+        bool expected = false;
+        if (textSetTaken[set].compare_exchange_strong(expected, true)) return &textSets[set];
+    }
+    return nullptr;
+}
+
+void releaseTexts(DiagnosticTexts* texts) {
+    if (texts) textSetTaken[texts - textSets].store(false);
+}
+
+// The line end the catalog's text ends with, kept however long its
+// conversions make the line.
+const char* lineEndOf(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (length >= 2 && text[length - 2] == '\r' && text[length - 1] == '\n') return "\r\n";
+    if (length >= 1 && text[length - 1] == '\n') return "\n";
+    return "";
+}
 
 // At the first diagnostic only: TESS0 names a file that standard error is
 // reopened on, for appending; one that cannot be opened leaves it as it is.
@@ -52,32 +87,41 @@ __attribute__((noinline)) void issueDiagnostic(DiagnosticCode code, const Format
     if (severity == severitySevere) claimProcessEnd();
     const bool debuggedException = insideDebuggedException.load();
 
-    char message[messageCapacity];
+    DiagnosticTexts* const texts = takeTexts();
+    char unused[1];
+    char* const message = texts ? texts->message : unused;
+    char* const composed = texts ? texts->composed : unused;
+    const std::size_t messageSize = texts ? messageCapacity : 1;
+    const std::size_t composedSize = texts ? composedCapacity : 1;
+
     std::size_t messageLength = 0;
     message[0] = '\0';
-    appendFormatted(message, sizeof message, messageLength, messageText(code), arguments, count);
+    const char* const text = messageText(code);
+    appendFormatted(message, messageSize, messageLength, text, arguments, count);
+    keepLineEnd(message, messageSize, messageLength, lineEndOf(text));
 
     redirectStandardErrorOnce();
 
-    char composed[composedCapacity];
     std::size_t length = 0;
     composed[0] = '\0';
     const FormatArgument parts[] = {textArgument(severityText(severity)), numberArgument(messageNumberOf(code)),
                                     textArgument(message)};
-    appendFormatted(composed, sizeof composed, length, "%s (%i): %s", parts, 3);
+    appendFormatted(composed, composedSize, length, "%s (%i): %s", parts, 3);
 
     if (severity == severitySevere) {
         if (isEnvFlagSet("TES_GENERATE_DEBUG_EXCEPTION") && code != noncontinuableException && !debuggedException)
             raiseNoncontinuableException(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1);
         if (!isEnvFlagSet("TES_DISABLE_STACK_TRACE"))
-            appendTraceback(composed, sizeof composed, length, faultContext, faultStartPc, 0);
+            appendTraceback(composed, composedSize, length, faultContext, faultStartPc, 0);
     }
 
     writeLog(composed, length);
     if (!isEnvFlagSet("TES_DISABLE_DIAGNOSTIC_DISPLAY")) platform::writeAll(standardError(), composed, length);
 
-    if (severity != severitySevere) return;
-    if (debuggedException) return;
+    if (severity != severitySevere || debuggedException) {
+        releaseTexts(texts);
+        return;
+    }
     finishRun();
     // A debugger would take the breakpoint here; without one it reaches the
     // exception report, which abandons the run.
@@ -113,7 +157,8 @@ void reportOutputFailure(int errorNumber, int unit, const char* fileName) {
         appendFormatted(line, sizeof line, length, "FormatMessage failed for sysmem message number %i\r\n", &number, 1);
     }
     platform::writeAll(standardError(), line, length);
-    const FormatArgument arguments[] = {numberArgument(unit), textArgument(fileName && fileName[0] ? fileName : "\"Unknown\"")};
+    const FormatArgument arguments[] = {numberArgument(unit),
+                                        fileName && fileName[0] ? nameArgument(fileName) : textArgument("\"Unknown\"")};
     issueDiagnostic(errorDuringWrite, arguments, 2);
     endProcess(static_cast<int>(errorDuringWrite));
 }

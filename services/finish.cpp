@@ -12,7 +12,9 @@ constexpr int finishActionLimit = 8;
 std::atomic<void (*)()> finishActions[finishActionLimit];
 std::atomic<int> finishActionCount {0};
 std::atomic<bool> finishDone {false};
-std::atomic<bool> endClaimed {false};
+// The thread that ends the process; 0 until one claims it. One exchange
+// both claims and names the owner: a signal handler that interrupts the
+// claim on the same thread sees either no claim or its own.
 std::atomic<std::uintptr_t> endingThread {0};
 
 }  // namespace
@@ -41,19 +43,19 @@ void abortRun(int status) {
 
 void claimProcessEnd() {
     const std::uintptr_t self = platform::currentThreadIdentity();
-    bool expected = false;
-    if (endClaimed.compare_exchange_strong(expected, true)) {
-        endingThread.store(self);
-        return;
-    }
+    std::uintptr_t owner = 0;
+    if (endingThread.compare_exchange_strong(owner, self)) return;
     // Claimed: by this thread (a diagnostic inside a diagnostic) or by
     // another, which is about to end the process.
-    while (true) {
-        const std::uintptr_t owner = endingThread.load();
-        if (owner == self) return;
-        if (owner != 0) break;
-    }
+    if (owner == self) return;
     platform::waitForProcessEnd();
+}
+
+bool processEndClaimedHere() { return endingThread.load() == platform::currentThreadIdentity(); }
+
+bool processEndClaimedElsewhere() {
+    const std::uintptr_t owner = endingThread.load();
+    return owner != 0 && owner != platform::currentThreadIdentity();
 }
 
 void endProcess(int status) { platform::exitProcess(static_cast<std::uint32_t>(status)); }

@@ -24,6 +24,13 @@ int finishRun();
 // Signal-safe.
 void claimProcessEnd();
 
+// Whether the calling thread has claimed the end of the process: an event
+// taken on it now interrupts that ending. Signal-safe.
+bool processEndClaimedHere();
+
+// Whether another thread has claimed it. Signal-safe.
+bool processEndClaimedElsewhere();
+
 // Ends the process at once with the status: no static destructors run
 // while another thread may still be writing. Signal-safe.
 [[noreturn]] void endProcess(int status);

@@ -36,7 +36,38 @@ std::size_t numberText(char* digits, std::int64_t value, int base, bool upper) {
     return length;
 }
 
+void appendEscaped(char* buffer, std::size_t capacity, std::size_t& length, const char* text) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            appendBytes(buffer, capacity, length, c, 1);
+            continue;
+        }
+        char escape[4] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+        if (byte == '\r' || byte == '\n' || byte == '\t') {
+            escape[1] = byte == '\r' ? 'r' : byte == '\n' ? 'n' : 't';
+            appendBytes(buffer, capacity, length, escape, 2);
+        } else {
+            appendBytes(buffer, capacity, length, escape, 4);
+        }
+    }
+}
+
 }  // namespace
+
+void keepLineEnd(char* buffer, std::size_t capacity, std::size_t& length, const char* lineEnd) {
+    const std::size_t endLength = std::strlen(lineEnd);
+    if (length + 1 < capacity) return;  // not cut
+    static const char cut[] = "...";
+    const std::size_t tail = sizeof cut - 1 + endLength;
+    if (capacity < tail + 1) return;
+    length = capacity - 1 - tail;
+    std::memcpy(buffer + length, cut, sizeof cut - 1);
+    std::memcpy(buffer + length + sizeof cut - 1, lineEnd, endLength);
+    length += tail;
+    buffer[length] = '\0';
+}
 
 void appendText(char* buffer, std::size_t capacity, std::size_t& length, const char* text) {
     appendBytes(buffer, capacity, length, text, std::strlen(text));
@@ -74,6 +105,10 @@ void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, co
         char digits[32];
         const char* field = "";
         std::size_t fieldLength = 0;
+        if (*c == 's' && argument && argument->isText && argument->isName && argument->text) {
+            appendEscaped(buffer, capacity, length, argument->text);
+            continue;
+        }
         if (*c == 's') {
             if (argument && argument->isText && argument->text) {
                 field = argument->text;

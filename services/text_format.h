@@ -11,10 +11,15 @@ struct FormatArgument {
     bool isText;
     std::int64_t number;
     const char* text;
+    bool isName;  // a name from outside: its control bytes are shown escaped
 };
 
-inline FormatArgument numberArgument(std::int64_t value) { return FormatArgument {false, value, nullptr}; }
-inline FormatArgument textArgument(const char* value) { return FormatArgument {true, 0, value}; }
+inline FormatArgument numberArgument(std::int64_t value) { return FormatArgument {false, value, nullptr, false}; }
+inline FormatArgument textArgument(const char* value) { return FormatArgument {true, 0, value, false}; }
+// A file name, or any text the program did not write itself: a %s shows
+// it whole (no width or precision), every control byte as \r, \n, \t or
+// \xHH, so that it cannot end a line or move the cursor of the reader.
+inline FormatArgument nameArgument(const char* value) { return FormatArgument {true, 0, value, true}; }
 
 // Appends the filled format to `buffer` at `length` (kept within
 // `capacity`, always terminated). Understands %s, %d, %i, %ld, %lx, %lX,
@@ -24,5 +29,9 @@ void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, co
                      const FormatArgument* arguments, int count);
 
 void appendText(char* buffer, std::size_t capacity, std::size_t& length, const char* text);
+
+// Makes the filled text end with `lineEnd` even where it was cut at the
+// capacity: what was cut is marked "...", and the line keeps its end.
+void keepLineEnd(char* buffer, std::size_t capacity, std::size_t& length, const char* lineEnd);
 
 }  // namespace relax19::services

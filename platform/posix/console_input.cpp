@@ -1,17 +1,25 @@
 #include "platform/console_input.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace relax19::platform {
 
 long readStandardInput(char* buffer, std::size_t capacity) {
-    ssize_t count;
-    do {
-        count = ::read(STDIN_FILENO, buffer, capacity);
-    } while (count < 0 && errno == EINTR);
-    return static_cast<long>(count);
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, capacity);
+        if (count >= 0) return static_cast<long>(count);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        // An input handed over in non-blocking mode (or left so by a
+        // command run at the pause) has nothing yet: that is no end.
+        pollfd entry {STDIN_FILENO, POLLIN, 0};
+        while (::poll(&entry, 1, -1) < 0) {
+            if (errno != EINTR) return -1;
+        }
+    }
 }
 
 bool standardInputHungUp() {

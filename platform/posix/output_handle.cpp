@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,45 @@ int openRetrying(const char* name, int flags, OutputHandle& handle) {
     } while (fd < 0 && errno == EINTR);
     handle = fd;
     return fd < 0 ? errno : 0;
+}
+
+// Waits until the descriptor takes more: one that the process was handed
+// in non-blocking mode refuses a write it cannot take at once instead of
+// waiting. Returns 0, or the error of the wait.
+int waitUntilWritable(int fd) {
+    pollfd entry {fd, POLLOUT, 0};
+    while (::poll(&entry, 1, -1) < 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+bool appending(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+}
+
+bool sameOpenFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+// The standard descriptor that a name of the process's own descriptors
+// stands for: /dev/stdout, /dev/fd/1, /proc/self/fd/1 and the like; -1 for
+// any other name.
+int ownDescriptorNamed(const char* name) {
+    static const struct {
+        const char* name;
+        int fd;
+    } streams[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& stream : streams)
+        if (std::strcmp(name, stream.name) == 0) return stream.fd;
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        const std::size_t length = std::strlen(folder);
+        if (std::strncmp(name, folder, length) == 0 && name[length] >= '0' && name[length] <= '2' &&
+            name[length + 1] == '\0')
+            return name[length] - '0';
+    }
+    return -1;
 }
 
 }  // namespace
@@ -38,6 +79,10 @@ int writeAll(OutputHandle handle, const char* bytes, std::size_t count) {
         const ssize_t written = ::write(descriptor(handle), bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (const int error = waitUntilWritable(descriptor(handle))) return error;
+                continue;
+            }
             return errno;
         }
         if (written == 0) return EIO;
@@ -49,7 +94,14 @@ int writeAll(OutputHandle handle, const char* bytes, std::size_t count) {
 
 bool isDiskFile(OutputHandle handle) {
     struct stat status {};
-    return ::fstat(descriptor(handle), &status) == 0 && S_ISREG(status.st_mode);
+    return ::fstat(descriptor(handle), &status) == 0 && S_ISREG(status.st_mode) && !appending(descriptor(handle));
+}
+
+int moveToEnd(OutputHandle handle, std::int64_t& position) {
+    const off_t at = ::lseek(descriptor(handle), 0, SEEK_END);
+    if (at < 0) return errno;
+    position = at;
+    return 0;
 }
 
 int writePosition(OutputHandle handle, std::int64_t& position) {
@@ -66,12 +118,27 @@ int cutAt(OutputHandle handle, std::int64_t position) {
     return ::lseek(descriptor(handle), static_cast<off_t>(position), SEEK_SET) < 0 ? errno : 0;
 }
 
-int openReportFile(const char* name, OutputHandle& handle) { return openRetrying(name, O_RDWR | O_CREAT, handle); }
+// For writing only: a FIFO's reader is then whoever reads it, never the
+// program itself, and a reader that goes is a refused write. The open
+// waits for a reader, as a shell's redirection does; a console event ends
+// that wait.
+int openReportFile(const char* name, OutputHandle& handle) { return openRetrying(name, O_WRONLY | O_CREAT, handle); }
+
+int openReportFileForAppend(const char* name, OutputHandle& handle) {
+    return openRetrying(name, O_WRONLY | O_CREAT | O_APPEND, handle);
+}
 
 int openConsoleOutput(OutputHandle& handle) { return openRetrying("/dev/tty", O_WRONLY | O_NOCTTY, handle); }
 
 int openForAppend(const char* name, OutputHandle& handle) {
-    return openRetrying(name, O_WRONLY | O_CREAT | O_APPEND, handle);
+    // Without waiting: a FIFO with no reader would hold the open for good,
+    // and with it the diagnostic that ends the process. It cannot be
+    // opened; one with a reader is written as any file, waiting for it.
+    if (const int error = openRetrying(name, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, handle))
+        return error;
+    const int flags = ::fcntl(descriptor(handle), F_GETFL);
+    if (flags >= 0) ::fcntl(descriptor(handle), F_SETFL, flags & ~O_NONBLOCK);
+    return 0;
 }
 
 void closeHandle(OutputHandle handle) { ::close(descriptor(handle)); }
@@ -87,6 +154,28 @@ int reopenStandardErrorForAppend(const char* name) {
 }
 
 const char* nullDeviceName() { return "/dev/null"; }
+
+bool namesStandardStream(const char* name, StandardStream& stream) {
+    const int own = ownDescriptorNamed(name);
+    if (own >= 0) {
+        // Only while that descriptor is open: a closed one has nothing to share.
+        if (::fcntl(own, F_GETFD) == -1) return false;
+        stream = own == 0 ? StandardStream::input : own == 1 ? StandardStream::output : StandardStream::error;
+        return true;
+    }
+    // Another name of the very file standard output or error writes to,
+    // at a position of its own.
+    struct stat named {};
+    if (::stat(name, &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (::fstat(fd, &open) == 0 && sameOpenFile(named, open)) {
+            stream = fd == STDOUT_FILENO ? StandardStream::output : StandardStream::error;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool fullPathName(const char* name, char* path, std::size_t capacity) {
     char resolved[PATH_MAX];

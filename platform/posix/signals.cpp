@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <ucontext.h>
 
 namespace relax19::platform {
@@ -61,12 +62,34 @@ bool ignoredAtStart(int signalNumber) {
     return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
 }
 
+// The interrupt thread's stack, reserved with the fields: its start needs
+// no memory the system may refuse (an address-space limit just above the
+// fields), and its size does not follow the stack limit the process was
+// started with (32 KB under `ulimit -s 32`). Big enough for a diagnostic
+// with its traceback, as the finish may write one. Its lowest page is kept
+// unreadable where the system allows, so an overflow faults, not writes
+// over the storage below.
+constexpr std::size_t interruptStackSize = 256 * 1024;
+alignas(65536) char interruptStack[interruptStackSize];
+
 void* interruptLoop(void*) {
+    // Inherited blocked fault signals would turn a fault here into a
+    // silent death.
+    const sigset_t faults = faultSet();
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
     for (;;) {
         int signalNumber = 0;
         if (sigwait(&interruptSet, &signalNumber) == 0 && interruptCallback) interruptCallback(signalNumber);
     }
     return nullptr;
+}
+
+// The interrupt thread's stand-in. Signal-safe as the callback is; the
+// other interrupts wait while it runs.
+void onInterruptSignal(int signalNumber) {
+    const int saved = errno;
+    if (interruptCallback) interruptCallback(signalNumber);
+    errno = saved;
 }
 
 }  // namespace
@@ -96,8 +119,30 @@ void startInterruptThread(void (*onSignal)(int)) {
         sigaddset(&interruptSet, signalNumber);
     }
     pthread_sigmask(SIG_BLOCK, &interruptSet, nullptr);
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, interruptLoop, nullptr) == 0) pthread_detach(thread);
+    mprotect(interruptStack, 4096, PROT_NONE);
+    pthread_attr_t attributes;
+    bool started = false;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_t thread;
+        started = pthread_attr_setstack(&attributes, interruptStack, interruptStackSize) == 0 &&
+                  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                  pthread_create(&thread, &attributes, interruptLoop, nullptr) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (started) return;
+    // No thread to be had (the user's process limit): the signals are
+    // taken by a handler on whichever thread they interrupt, on the
+    // alternate stack once it is there.
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    action.sa_flags = SA_ONSTACK | SA_RESTART;
+    action.sa_mask = interruptSet;
+    for (const int signalNumber : interruptSignals) {
+        if (!sigismember(&interruptSet, signalNumber)) continue;
+        sigaction(signalNumber, &action, nullptr);
+        noteChanged(signalNumber);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &interruptSet, nullptr);
 }
 
 void prepareChildSignals(sigset_t& defaults, sigset_t& mask) {
@@ -130,11 +175,18 @@ bool installFaultHandlers(void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction action {};
     action.sa_sigaction = onFault;
     action.sa_flags = SA_SIGINFO | (alternate ? SA_ONSTACK : 0);
+    // Every other fault, and an interrupt taken by the handler, waits
+    // while a report is written.
     action.sa_mask = faultSet();
+    for (const int signalNumber : interruptSignals) sigaddset(&action.sa_mask, signalNumber);
     for (const int signalNumber : faultSignals) {
         sigaction(signalNumber, &action, nullptr);
         noteChanged(signalNumber);
     }
+    // A fault signal blocked since the process started would end it by
+    // the default action, with nothing written.
+    const sigset_t faults = faultSet();
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
     return alternate;
 }
 

@@ -26,9 +26,13 @@ int consoleEventOfSignal(int signalNumber);
 
 // Blocks SIGINT, SIGQUIT and SIGHUP in the calling thread (and so in every
 // thread started after it) and starts the thread that takes them with
-// sigwait and hands each to `onSignal`. A signal that was already ignored
-// when the process started (nohup, a background job) stays ignored.
-// Must run before any other thread is started.
+// sigwait and hands each to `onSignal`; the thread's stack is reserved
+// statically. Where no thread can be started (the user's process limit),
+// a handler on the alternate stack hands them to `onSignal` instead, on
+// whichever thread they interrupt: `onSignal` must be signal-safe. A
+// signal that was already ignored when the process started (nohup, a
+// background job) stays ignored. Must run before any other thread is
+// started.
 void startInterruptThread(void (*onSignal)(int signalNumber));
 
 // Dispositions and mask a child process must start with: default actions
@@ -38,7 +42,9 @@ void prepareChildSignals(sigset_t& defaults, sigset_t& mask);
 // Installs `handler` for SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and
 // SIGABRT on an alternate stack that is reserved statically, so a stack
 // overflow can be reported. While the handler runs, every other fault
-// signal waits: the first fault's report is written whole. Also records
+// signal, and an interrupt taken by a handler, waits: the first fault's
+// report is written whole. Unblocks the fault signals in the calling
+// thread, whatever mask the process inherited. Also records
 // the bounds of the calling thread's stack. Returns false when the
 // alternate stack was refused (then the handler runs on the thread's own
 // stack, and a stack overflow cannot be reported).

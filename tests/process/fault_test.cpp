@@ -2,6 +2,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/report_texts.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -52,10 +53,15 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
 #endif
     };
     // Every row is tried; a failing one does not hide the rows after it.
+    // Each one also as started with every fault signal blocked (a parent's
+    // mask is inherited): the report must come all the same.
+    for (const bool blocked : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(blocked ? "fault signals blocked at the start" : "nothing blocked at the start");
         ChildOptions options;
         options.arguments = {c.mode};
+        if (blocked) options.blockedSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
         const ChildResult result = runChild(FAULT_PROGRAM, options, 120);
         if (!result.exited) {
             ADD_FAILURE() << "ended by signal " << result.signal;
@@ -100,11 +106,28 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
 }
 
 TEST(Faults, SegmentationSignalSentByAProcessIsAnAccessViolation) {
+    for (const bool blocked : {false, true}) {
+        ChildOptions options;
+        options.arguments = {"kill-segv"};
+        if (blocked) options.blockedSignals = {SIGSEGV};
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+        ASSERT_TRUE(result.exited) << blocked;
+        EXPECT_EQ(result.status, 157) << blocked;
+    }
+}
+
+// The exception raised in place of a diagnostic, with its signal blocked
+// when the program started.
+TEST(Faults, DebugExceptionIsReportedWithItsSignalBlockedAtTheStart) {
     ChildOptions options;
-    options.arguments = {"kill-segv"};
+    options.arguments = {"severe"};
+    options.environment = {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}};
+    options.blockedSignals = {SIGABRT, SIGSEGV};
     const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 157);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 169);
+    EXPECT_EQ(result.error.rfind("vexlog: severe (169): Program Exception - noncontinuable exception\r\n", 0), 0u)
+        << result.error;
 }
 
 TEST(Faults, ReportLinesBeforeAFaultStayWritten) {

@@ -5,6 +5,7 @@
 #include "tests/support/report_texts.h"
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -28,12 +29,45 @@ struct Row {
     int status;               // expected exit status
     std::string errorStart;   // standard error begins with this
     std::function<void(const std::string& output)> checkOutput;
+    std::function<void(const std::string& error)> checkError = nullptr;
 };
+
+void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
+    for (const Row& row : rows) {
+        ChildOptions options;
+        row.setUp(options);
+        Child child = startChild(row.program, options);
+        std::string output;
+        if (row.during) row.during(child, output);
+        ChildResult result = finishChild(child, 60);
+        result.output = output + result.output;
+        SCOPED_TRACE(row.label);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, row.status) << result.error.substr(0, 400);
+        EXPECT_EQ(result.error.rfind(row.errorStart, 0), 0u) << result.error.substr(0, 400);
+        if (row.checkOutput) row.checkOutput(result.output);
+        if (row.checkError) row.checkError(result.error);
+        if (afterEach) afterEach();
+    }
+}
 
 // Waits for the announcement of the measured run, then interrupts.
 void interruptAfterNineLines(Child& child, std::string& output) {
     ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 60));
     kill(child.pid, SIGINT);
+}
+
+// Reads a descriptor the test holds until the child has ended (it stays
+// for finishChild to collect) or `seconds` pass.
+void drainUntilGone(const Child& child, int fd, double seconds) {
+    char buffer[4096];
+    for (int round = 0; round < seconds * 100; ++round) {
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        if (childEnded(child)) return;
+        usleep(10000);
+    }
 }
 
 // A copy of the benchmark that any user may run, whatever the permissions
@@ -65,9 +99,10 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
     const std::string nulDirectory = scratchDirectory("nul", 0755);
     const std::string logFifo = temporaryPath("fifo");
     mkfifo(logFifo.c_str(), 0600);
+    int fifo = -1;
     const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r\n";
 
-    const Row rows[] = {
+    const std::vector<Row> rows = {
         // Standard output on /dev/full: ReportOutput.StandardOutputOnDevFullFailsWithStatus38.
         {"stdout a closed pipe", RELAX19_BINARY, [](ChildOptions& o) { o.closeOutputReadEnd = true; }, nullptr, 38,
          "vexlog: Broken pipe\r\n" + conout, nullptr},
@@ -195,38 +230,24 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
          [&](ChildOptions& o) {
              o.arguments = {"null-write"};
              o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", logFifo}};
+             // The report waits in the write of its log, a FIFO held full
+             // by the test, until the test reads it.
+             fifo = open(logFifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             fcntl(fifo, F_SETPIPE_SZ, 4096);
+             const std::string filler(4096, '.');
+             while (write(fifo, filler.data(), filler.size()) > 0) {
+             }
          },
          [&](Child& child, std::string&) {
-             // The report waits in the open of its log until a reader comes.
-             for (int round = 0; round < 1000 && readFile("/proc/" + std::to_string(child.pid) + "/wchan") != "fifo_open";
-                  ++round)
-                 usleep(10000);
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 30));
              kill(child.pid, SIGBUS);
              usleep(100000);
-             const int fd = open(logFifo.c_str(), O_RDONLY);
-             char buffer[4096];
-             while (read(fd, buffer, sizeof buffer) > 0) {
-             }
-             close(fd);
+             drainUntilGone(child, fifo, 60);
+             close(fifo);
          },
          157, accessViolation, nullptr},
     };
-    for (const Row& row : rows) {
-        ChildOptions options;
-        row.setUp(options);
-        Child child = startChild(row.program, options);
-        std::string output;
-        if (row.during) row.during(child, output);
-        ChildResult result = finishChild(child, 60);
-        result.output = output + result.output;
-        SCOPED_TRACE(row.label);
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, row.status) << result.error.substr(0, 400);
-        EXPECT_EQ(result.error.rfind(row.errorStart, 0), 0u) << result.error.substr(0, 400);
-        if (row.checkOutput) row.checkOutput(result.output);
-        std::remove(reportFile.c_str());
-    }
+    runRows(rows, [&] { std::remove(reportFile.c_str()); });
     std::remove(logFifo.c_str());
     rmdir(nulDirectory.c_str());
     std::remove(everyonesCopy.c_str());
@@ -234,6 +255,352 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
     rmdir(readOnlyDirectory.c_str());
     rmdir(directory.c_str());
     std::remove(limitedFile.c_str());
+}
+
+// Sends the signal once the announcement of the measured run is out.
+std::function<void(Child&, std::string&)> signalAfterNineLines(int signalNumber) {
+    return [signalNumber](Child& child, std::string& output) {
+        ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 120));
+        kill(child.pid, signalNumber);
+    };
+}
+
+// Sends the signal once the prompt of the pause is out.
+std::function<void(Child&, std::string&)> signalAtThePause(int signalNumber) {
+    return [signalNumber](Child& child, std::string& output) {
+        ASSERT_TRUE(waitForOutput(child, output, prompt, 60));
+        kill(child.pid, signalNumber);
+    };
+}
+
+std::string eventLine(const char* name) {
+    return std::string("vexlog: error (200): program aborting due to ") + name + " event\r\n";
+}
+
+// Whether the limits below mean what they say here: a sanitizer's shadow
+// memory and an emulator's own stack and threads are not the program's.
+bool limitsApply() {
+#if defined(RELAX19_SHADOW_MEMORY)
+    return false;
+#else
+    return !underEmulation();
+#endif
+}
+
+// The least address space, to the megabyte, in which the fault program
+// (which holds the fields, as the benchmark does) reaches its pause.
+long smallestAddressSpace() {
+    constexpr long megabyte = 1 << 20;
+    long fails = 200, works = 2048;
+    auto reachesThePause = [](long megabytes) {
+        ChildOptions options;
+        options.arguments = {"pause"};
+        options.keepInputOpen = true;
+        options.addressSpaceLimit = megabytes * megabyte;
+        Child child = startChild(FAULT_PROGRAM, options);
+        std::string output;
+        const bool reached = waitForOutput(child, output, prompt, 60);
+        kill(child.pid, SIGKILL);
+        finishChild(child, 60);
+        return reached;
+    };
+    if (!reachesThePause(works)) return -1;
+    while (works - fails > 1) {
+        const long middle = (works + fails) / 2;
+        (reachesThePause(middle) ? works : fails) = middle;
+    }
+    return works * megabyte;
+}
+
+// Limits, masks and descriptor modes the program inherits, and names that
+// lead back to its own descriptors: each row ends as it would have in
+// plain surroundings.
+TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
+    const std::string everyonesBenchmark = programForEveryone();
+    const std::string everyonesFaultProgram = temporaryPath("fault-program");
+    writeFile(everyonesFaultProgram, readFile(FAULT_PROGRAM));
+    chmod(everyonesFaultProgram.c_str(), 0755);
+    const std::string outputFile = temporaryPath("stdout");
+    const std::string sharedFile = temporaryPath("shared");
+    const std::string fifo = temporaryPath("fifo");
+    mkfifo(fifo.c_str(), 0600);
+    const std::string missingFolder = "/nonexistent-relax19/";
+    int reader = -1;
+
+    std::vector<Row> rows = {
+        // A FIFO nobody reads as a destination of the diagnostics cannot
+        // be opened: the run ends as without it.
+        {"diagnostic log a FIFO without a reader", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"null-write"};
+             o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", fifo}};
+         },
+         nullptr, 157, "vexlog: severe (157): Program Exception - access violation\r\n" + tracebackHeader, nullptr},
+        {"TESS0 a FIFO without a reader", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"null-write"};
+             o.environment = {{"TESS0", fifo}};
+         },
+         nullptr, 157, "vexlog: severe (157): Program Exception - access violation\r\n" + tracebackHeader, nullptr},
+        // The report's FIFO is written, never read, by the program.
+        {"TES_PRINT a FIFO whose reader goes after 100 bytes", RELAX19_BINARY,
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", fifo}};
+             o.input = InputFrom::devNull;
+             reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         },
+         [&](Child& child, std::string&) {
+             std::string taken;
+             char buffer[100];
+             for (int round = 0; round < 6000 && taken.size() < 100 && !childEnded(child); ++round) {
+                 const ssize_t count = read(reader, buffer, sizeof buffer - taken.size());
+                 if (count > 0)
+                     taken.append(buffer, static_cast<std::size_t>(count));
+                 else
+                     usleep(10000);
+             }
+             EXPECT_EQ(taken, linesBeforeRehearsal.substr(0, 100));
+             close(reader);
+         },
+         38, "vexlog: Broken pipe\r\nvexlog: severe (38): error during write, unit -1, file " + fifo + "\r\n", nullptr},
+        {"TES_PRINT a FIFO that nobody opens: control-C ends the wait", RELAX19_BINARY,
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", fifo}};
+             o.input = InputFrom::devNull;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "fifo_open|wait_for_partner", 120));
+             kill(child.pid, SIGINT);
+         },
+         0, controlC, nullptr},
+        // O_NONBLOCK set by the parent on the shared descriptions.
+        {"non-blocking standard output that is full for a while: the report", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+             o.nonBlockingOutput = true;
+         },
+         [](Child& child, std::string& output) {
+             ASSERT_TRUE(waitForWaitChannel(child, "poll", 60));
+             signalAfterNineLines(SIGINT)(child, output);
+         },
+         0, controlC,
+         [](const std::string& out) { EXPECT_EQ(out.rfind(std::string(4096, '.') + linesBeforeRehearsal, 0), 0u) << out; }},
+        {"non-blocking standard output that is full for a while: the prompt", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"pause"};
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+             o.nonBlockingOutput = true;
+             o.keepInputOpen = true;
+         },
+         [](Child& child, std::string& output) {
+             ASSERT_TRUE(waitForWaitChannel(child, "poll", 60));
+             ASSERT_TRUE(waitForOutput(child, output, prompt, 60));
+             writeInput(child, "\n");
+         },
+         0, "", [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.') + prompt); }},
+        // A severe diagnostic whose write to standard error nothing takes:
+        // the first control-C leaves that ending its line and status, a
+        // second one ends the process.
+        {"a diagnostic stuck in its write: control-C twice", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"severe"};
+             o.errorPipeSize = 4096;
+             o.prefillError = 4096;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             kill(child.pid, SIGINT);
+             ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
+             kill(child.pid, SIGINT);
+         },
+         0, std::string(4096, '.'), nullptr},
+        // Names of the process's own descriptors are those descriptors.
+        {"TES_PRINT=/dev/stdout, standard output a file: the prompt follows the report", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.output = OutputTo::file;
+             o.outputFile = outputFile;
+             o.environment = {{"TES_PRINT", "/dev/stdout"}};
+             o.inputText = "\n";
+         },
+         nullptr, 0, "", [&](const std::string&) { EXPECT_EQ(readFile(outputFile), " first line\r\n" + prompt); }},
+        {"TES_PRINT=/proc/self/fd/1, standard output a file opened for appending: its content stays",
+         FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             writeFile(outputFile, "earlier content\n");
+             o.arguments = {"lines-then-pause"};
+             o.output = OutputTo::appendFile;
+             o.outputFile = outputFile;
+             o.environment = {{"TES_PRINT", "/proc/self/fd/1"}};
+             o.inputText = "\n";
+         },
+         nullptr, 0, "",
+         [&](const std::string&) { EXPECT_EQ(readFile(outputFile), "earlier content\n first line\r\n" + prompt); }},
+        {"TES_PRINT the very file standard output is on", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             writeFile(outputFile, "earlier content\n");
+             o.arguments = {"lines-then-pause"};
+             o.output = OutputTo::appendFile;
+             o.outputFile = outputFile;
+             o.environment = {{"TES_PRINT", outputFile}};
+             o.inputText = "\n";
+         },
+         nullptr, 0, "",
+         [&](const std::string&) { EXPECT_EQ(readFile(outputFile), "earlier content\n first line\r\n" + prompt); }},
+        {"TES_PRINT=/dev/stderr", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TES_PRINT", "/dev/stderr"}};
+             o.inputText = "\n";
+         },
+         nullptr, 0, " first line\r\n", [](const std::string& out) { EXPECT_EQ(out, prompt); }},
+        {"TES_PRINT=/dev/stdout, standard output closed, no terminal", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.output = OutputTo::closed;
+             o.environment = {{"TES_PRINT", "/dev/stdout"}};
+         },
+         nullptr, 30, "vexlog: severe (30): open failure, unit -1, file /dev/stdout\r\n", nullptr},
+        {"TES_PRINT=ERR, standard error closed, no terminal: as with standard output closed", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.closeError = true;
+             o.environment = {{"TES_PRINT", "ERR"}};
+         },
+         nullptr, 30, "", [](const std::string& out) { EXPECT_EQ(out, ""); }},
+        // A file named twice keeps what each of its writers put there.
+        {"the report file is the diagnostic log too", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             writeFile(sharedFile, "earlier log\n");
+             o.arguments = {"lines-then-fault"};
+             o.environment = {{"TES_PRINT", sharedFile}, {"TES_DIAGNOSTIC_LOG_FILE", sharedFile}};
+         },
+         nullptr, 157, "vexlog: severe (157)",
+         [&](const std::string&) {
+             EXPECT_EQ(readFile(sharedFile).rfind("earlier log\n before the fault\r\nvexlog: severe (157): Program "
+                                                  "Exception - access violation\r\n" + tracebackHeader, 0),
+                       0u)
+                 << readFile(sharedFile);
+         }},
+        {"the report file is TESS0 too, in block mode", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             writeFile(sharedFile, "earlier errors\n");
+             o.arguments = {"lines-then-pause"};
+             o.keepInputOpen = true;
+             o.environment = {{"TES_PRINT", sharedFile}, {"TESS0", sharedFile}, {"TESS_BUFFERED", "1"}};
+         },
+         signalAtThePause(SIGINT), 0, "",
+         [&](const std::string&) { EXPECT_EQ(readFile(sharedFile), "earlier errors\n" + controlC + " first line\r\n"); }},
+        // What the program says about a name cannot forge a line of its own.
+        {"a name with a line end in it", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TES_PRINT", missingFolder + "a\nvexlog: severe (0): forged\r\x1b[2K"}};
+         },
+         nullptr, 29,
+         "vexlog: severe (29): file not found, unit -1, file " + missingFolder +
+             "a\\nvexlog: severe (0): forged\\r\\x1B[2K\r\n" + tracebackHeader,
+         nullptr},
+        {"a name longer than a diagnostic line holds keeps the line end", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TES_PRINT", "/tmp/" + std::string(5000, 'n')}};
+         },
+         nullptr, 30, "vexlog: severe (30): open failure, unit -1, file /tmp/nnnn", nullptr,
+         [](const std::string& error) {
+             const std::size_t end = error.find('\n');
+             ASSERT_NE(end, std::string::npos);
+             EXPECT_EQ(error.substr(end - 4, 5), "...\r\n");
+             EXPECT_EQ(error.substr(end + 1, tracebackHeader.size()), tracebackHeader);
+         }},
+    };
+    if (limitsApply()) {
+        const long addressSpace = smallestAddressSpace();
+        ASSERT_GT(addressSpace, 0);
+        std::vector<Row> limited = {
+            // No thread to be had: the user's process limit (which does not
+            // bind root, so the program runs as nobody where the test is root).
+            {"process limit of 1: control-C mid-run", everyonesBenchmark.c_str(),
+             [](ChildOptions& o) {
+                 o.input = InputFrom::devNull;
+                 o.runAsUser = 65534;
+                 o.processLimit = 1;
+             },
+             signalAfterNineLines(SIGINT), 0, controlC, nullptr},
+            {"process limit of 1: control-BREAK at the pause", everyonesFaultProgram.c_str(),
+             [](ChildOptions& o) {
+                 o.arguments = {"pause"};
+                 o.keepInputOpen = true;
+                 o.runAsUser = 65534;
+                 o.processLimit = 1;
+             },
+             signalAtThePause(SIGQUIT), 1, eventLine("control-BREAK"), nullptr},
+            {"process limit of 1: hang-up at the pause", everyonesFaultProgram.c_str(),
+             [](ChildOptions& o) {
+                 o.arguments = {"pause"};
+                 o.keepInputOpen = true;
+                 o.runAsUser = 65534;
+                 o.processLimit = 1;
+             },
+             signalAtThePause(SIGHUP), 2, eventLine("window-CLOSE"), nullptr},
+            // An address space just above what the program needs: no room
+            // for a thread's stack that the system would map.
+            {"address space 2 MB above the least: control-C at the pause", FAULT_PROGRAM,
+             [addressSpace](ChildOptions& o) {
+                 o.arguments = {"pause"};
+                 o.keepInputOpen = true;
+                 o.addressSpaceLimit = addressSpace + (2l << 20);
+             },
+             signalAtThePause(SIGINT), 0, controlC, nullptr},
+            // A stack limit of 32 KB: every thread that writes a diagnostic
+            // has the stack it needs.
+            {"stack of 32 KB: control-C mid-run", RELAX19_BINARY,
+             [](ChildOptions& o) {
+                 o.input = InputFrom::devNull;
+                 o.stackLimit = 32 * 1024;
+             },
+             signalAfterNineLines(SIGINT), 0, controlC, nullptr},
+            {"stack of 32 KB: control-BREAK mid-run", RELAX19_BINARY,
+             [](ChildOptions& o) {
+                 o.input = InputFrom::devNull;
+                 o.stackLimit = 32 * 1024;
+             },
+             signalAfterNineLines(SIGQUIT), 1, eventLine("control-BREAK"), nullptr},
+            {"stack of 32 KB: hang-up mid-run", RELAX19_BINARY,
+             [](ChildOptions& o) {
+                 o.input = InputFrom::devNull;
+                 o.stackLimit = 32 * 1024;
+             },
+             signalAfterNineLines(SIGHUP), 2, eventLine("window-CLOSE"), nullptr},
+            {"stack of 32 KB: TES_PRINT on /dev/full", RELAX19_BINARY,
+             [](ChildOptions& o) {
+                 o.input = InputFrom::devNull;
+                 o.stackLimit = 32 * 1024;
+                 o.environment = {{"TES_PRINT", "/dev/full"}};
+             },
+             nullptr, 38,
+             "vexlog: No space left on device\r\nvexlog: severe (38): error during write, unit -1, file /dev/full\r\n" +
+                 tracebackHeader,
+             nullptr},
+            {"stack of 32 KB: a severe diagnostic with its traceback", FAULT_PROGRAM,
+             [](ChildOptions& o) {
+                 o.arguments = {"severe"};
+                 o.stackLimit = 32 * 1024;
+             },
+             nullptr, 30, "vexlog: severe (30): open failure, unit -1, file some.file\r\n" + tracebackHeader, nullptr},
+        };
+        rows.insert(rows.end(), limited.begin(), limited.end());
+    } else {
+        std::printf("limits of memory, stack and threads not tried: a sanitizer or an emulator sets its own\n");
+    }
+    runRows(rows, [&] { std::remove(outputFile.c_str()); std::remove(sharedFile.c_str()); });
+    std::remove(fifo.c_str());
+    std::remove(everyonesFaultProgram.c_str());
+    std::remove(everyonesBenchmark.c_str());
+    rmdir(everyonesBenchmark.substr(0, everyonesBenchmark.rfind('/')).c_str());
 }
 
 }  // namespace

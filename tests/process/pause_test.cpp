@@ -31,6 +31,7 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         int status = 0;
         std::string error = "";           // all of standard error
         bool hangUp = false;              // the terminal hangs up after the pieces
+        bool nonBlocking = false;         // input handed over non-blocking; pieces come after the prompt
     };
     const Case cases[] = {
         {"empty line", InputFrom::text, {"\n"}, prompt},
@@ -54,6 +55,21 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         {"on a terminal: a line longer than the read runs not at all", InputFrom::terminal, {longLine, "\n"},
          prompt + prompt},
         {"on a terminal that hangs up: the window-close event", InputFrom::terminal, {}, prompt, 2, windowClose, true},
+        // The pause takes its line and no byte more: a command reads what
+        // follows, as after a shell's prompt.
+        {"a command reads the line that follows its own", InputFrom::text, {"read x; echo got $x\nsecond\n\n"},
+         prompt + "got second\n" + prompt},
+        {"on a terminal: a command reads the next line typed", InputFrom::terminal,
+         {"read x; echo got $x\n", "second\n", "\n"}, prompt + "got second\n" + prompt},
+        // A line ends at CR, LF or CR LF; its end is not part of the command.
+        {"a line ended by CR LF runs without its CR", InputFrom::text, {"echo abc\r\n\r\n"}, prompt + "abc\n" + prompt},
+        {"a lone CR ends a line", InputFrom::text, {"echo one\recho two\r\r"},
+         prompt + "one\n" + prompt + "two\n" + prompt},
+        {"a line in pieces split inside its CR LF", InputFrom::text, {"echo abc\r", "\necho def\n\n"},
+         prompt + "abc\n" + prompt + "def\n" + prompt},
+        // Nothing there yet is no end of input.
+        {"non-blocking input: the pause waits for its line", InputFrom::text, {"echo late\n", "\n"},
+         prompt + "late\n" + prompt, 0, "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -61,8 +77,12 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         options.arguments = {"pause"};
         options.input = c.input;
         options.keepInputOpen = true;
+        options.nonBlockingInput = c.nonBlocking;
         Child child = startChild(FAULT_PROGRAM, options);
         std::string output;
+        if (c.nonBlocking) {
+            EXPECT_TRUE(waitForOutput(child, output, prompt, 30));
+        }
         for (const std::string& piece : c.pieces) {
             writeInput(child, piece);
             usleep(300000);

@@ -49,6 +49,45 @@ TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
     std::remove(path.c_str());
 }
 
+// A run stopped for good, however it was stopped, leaves in its report file
+// its own lines only: nothing of an earlier run's complete report.
+TEST(ReportOutput, StoppedRunLeavesNothingOfAnEarlierReport) {
+    std::string earlier;
+    for (int line = 1; line <= 12; ++line) earlier += " line " + std::to_string(line) + " of an earlier run\r\n";
+    earlier += "  Score based on Pentium III 600MHz :      9.930358    \r\n";
+    struct Case {
+        const char* label;
+        bool blockMode;
+        int signalNumber;
+    };
+    const Case cases[] = {{"block mode, killed", true, SIGKILL},
+                          {"block mode, terminated", true, SIGTERM},
+                          {"line mode, killed", false, SIGKILL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = temporaryPath("stale");
+        writeFile(path, earlier);
+        ChildOptions options;
+        options.environment = {{"TES_PRINT", path}};
+        if (c.blockMode) options.environment.push_back({"TESS_BUFFERED", "1"});
+        options.input = InputFrom::devNull;
+        Child child = startChild(RELAX19_BINARY, options);
+        // Well past the first line, in the measured run: the report file is
+        // open (in block mode nothing is written to it yet).
+        EXPECT_TRUE(waitForCpuSeconds(child, underEmulation() ? 10.0 : 2.0, 120));
+        kill(child.pid, c.signalNumber);
+        const ChildResult result = finishChild(child, 30);
+        EXPECT_EQ(result.signal, c.signalNumber);
+        const std::string content = readFile(path);
+        EXPECT_EQ(content.find("earlier run"), std::string::npos) << content;
+        if (c.blockMode)
+            EXPECT_EQ(content, "");
+        else
+            EXPECT_EQ(content.rfind(linesBeforeRehearsal, 0), 0u) << content;
+        std::remove(path.c_str());
+    }
+}
+
 // Refused writes and opens of the report file are rows of the table in
 // hostile_test.cpp.
 

@@ -1,12 +1,15 @@
 #include "tests/support/child_process.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -89,6 +92,18 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     if (pipe2(errorPipe, O_CLOEXEC) != 0) abort();
     if (options.input == InputFrom::text && pipe2(inputPipe, O_CLOEXEC) != 0) abort();
     if (options.output == OutputTo::pipe && options.pipeSize > 0) fcntl(outputPipe[1], F_SETPIPE_SZ, options.pipeSize);
+    if (options.output == OutputTo::pipe && options.prefillOutput > 0) {
+        const std::string filler(static_cast<std::size_t>(options.prefillOutput), '.');
+        if (write(outputPipe[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) abort();
+    }
+    if (options.errorPipeSize > 0) fcntl(errorPipe[1], F_SETPIPE_SZ, options.errorPipeSize);
+    if (options.prefillError > 0) {
+        const std::string filler(static_cast<std::size_t>(options.prefillError), '.');
+        if (write(errorPipe[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size())) abort();
+    }
+    // The flag belongs to the pipe's end, shared with the child.
+    if (options.output == OutputTo::pipe && options.nonBlockingOutput) setNonBlocking(outputPipe[1]);
+    if (options.input == InputFrom::text && options.nonBlockingInput) setNonBlocking(inputPipe[0]);
     // Raw, so the terminal hands the bytes on as they were written.
     int terminal = -1;
     std::string terminalName;
@@ -116,6 +131,14 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         if (options.newSession || terminal >= 0 || typing >= 0) setsid();
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         for (const int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
+        if (options.addressSpaceLimit >= 0) {
+            const rlimit limit {static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.stackLimit >= 0) {
+            const rlimit limit {static_cast<rlim_t>(options.stackLimit), static_cast<rlim_t>(options.stackLimit)};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
         if (options.fileSizeLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -125,6 +148,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         signal(SIGPIPE, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
+        for (const int signalNumber : options.blockedSignals) sigaddset(&none, signalNumber);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         switch (options.input) {
             case InputFrom::text: dup2(inputPipe[0], 0); break;
@@ -147,6 +171,12 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             case OutputTo::pipe: dup2(outputPipe[1], 1); break;
             case OutputTo::file: {
                 const int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(fd, 1);
+                close(fd);
+                break;
+            }
+            case OutputTo::appendFile: {
+                const int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
                 dup2(fd, 1);
                 close(fd);
                 break;
@@ -176,7 +206,15 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         else
             dup2(errorPipe[1], 2);
         if (options.runAsUser >= 0 && geteuid() == 0) {
-            if (setgid(static_cast<gid_t>(options.runAsUser)) != 0 || setuid(static_cast<uid_t>(options.runAsUser)) != 0) _exit(126);
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.runAsUser)) != 0 ||
+                setuid(static_cast<uid_t>(options.runAsUser)) != 0)
+                _exit(126);
+        }
+        // After the change of user, which would otherwise be refused as
+        // over the limit; lowering a limit needs no privilege.
+        if (options.processLimit >= 0) {
+            const rlimit limit {static_cast<rlim_t>(options.processLimit), static_cast<rlim_t>(options.processLimit)};
+            setrlimit(RLIMIT_NPROC, &limit);
         }
         execvp(argv[0], argv.data());
         _exit(127);
@@ -205,6 +243,8 @@ Child startChild(const std::string& program, const ChildOptions& options) {
 }
 
 void writeInput(Child& child, const std::string& text) {
+    // A child that has gone is a refused write here, not the end of the test.
+    signal(SIGPIPE, SIG_IGN);
     std::size_t written = 0;
     while (written < text.size() && child.inputFd >= 0) {
         const ssize_t count = write(child.inputFd, text.data() + written, text.size() - written);
@@ -310,6 +350,63 @@ bool waitForCpuSeconds(const Child& child, double cpuSeconds, double seconds) {
         if (used < 0.0) return false;
         if (used >= cpuSeconds) return true;
         usleep(20000);
+    }
+    return false;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+bool childEnded(const Child& child) {
+    siginfo_t information {};
+    return waitid(P_PID, static_cast<id_t>(child.pid), &information, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           information.si_pid == child.pid;
+}
+
+bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
+        const std::string current = readFile("/proc/" + std::to_string(child.pid) + "/wchan");
+        for (std::size_t start = 0; start <= channel.size();) {
+            const std::size_t end = std::min(channel.find('|', start), channel.size());
+            if (!current.empty() && current.find(channel.substr(start, end - start)) != std::string::npos) return true;
+            start = end + 1;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+namespace {
+
+// Whether the signal is pending for the process or any of its threads,
+// from the masks of /proc/<pid>/task/<tid>/status.
+bool pendingIn(const std::string& status, int signalNumber) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ShdPnd:", 0) != 0 && line.rfind("SigPnd:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        if (mask & (1ull << (signalNumber - 1))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waitUntilTaken(const Child& child, int signalNumber, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const std::string tasks = "/proc/" + std::to_string(child.pid) + "/task/";
+    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
+        bool pending = false;
+        if (DIR* folder = opendir(tasks.c_str())) {
+            while (const dirent* entry = readdir(folder))
+                if (entry->d_name[0] != '.' && pendingIn(readFile(tasks + entry->d_name + "/status"), signalNumber))
+                    pending = true;
+            closedir(folder);
+        }
+        if (!pending) return true;
+        usleep(10000);
     }
     return false;
 }

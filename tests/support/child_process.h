@@ -8,7 +8,9 @@
 
 namespace testing_support {
 
-enum class OutputTo { pipe, file, devFull, closed, closedWithTerminal, inherit };
+// file: outputFile, emptied first; appendFile: outputFile opened for
+// appending, its content kept.
+enum class OutputTo { pipe, file, appendFile, devFull, closed, closedWithTerminal, inherit };
 // terminal: a pseudo-terminal in its usual line mode (without echo) that
 // becomes the child's controlling terminal; its master side stays open in
 // Child::inputFd: writing there is typing, closing it hangs the terminal up.
@@ -31,6 +33,15 @@ struct ChildOptions {
     int pipeSize = 0;                                             // F_SETPIPE_SZ of the output pipe; 0: default
     bool closeError = false;                                      // standard error closed, not a pipe
     std::string workingDirectory;                                 // empty: unchanged
+    long processLimit = -1;       // RLIMIT_NPROC, set after the change of user; -1: none
+    long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
+    long stackLimit = -1;         // RLIMIT_STACK in bytes; -1: none
+    std::vector<int> blockedSignals;  // blocked when the program starts
+    bool nonBlockingOutput = false;   // the output pipe handed over with O_NONBLOCK
+    bool nonBlockingInput = false;    // the input pipe handed over with O_NONBLOCK
+    int prefillOutput = 0;            // bytes of '.' put into the output pipe before the start
+    int errorPipeSize = 0;            // F_SETPIPE_SZ of the error pipe; 0: default
+    int prefillError = 0;             // bytes of '.' put into the error pipe before the start
 };
 
 struct Child {
@@ -76,6 +87,20 @@ ChildResult finishChild(Child& child, double seconds);
 // `seconds` pass.
 bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds);
 bool waitForError(Child& child, std::string& collected, const std::string& text, double seconds);
+
+// Waits until the child sleeps in a kernel routine whose name holds
+// `channel`, or one of its alternatives separated by '|' (names differ
+// between kernels: pipe_write, anon_pipe_write).
+// False once the child has ended, or when `seconds` pass.
+bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds);
+
+// Waits until the signal sent to the child is no longer pending: a thread
+// of the child has taken it. False once the child has ended, or when
+// `seconds` pass.
+bool waitUntilTaken(const Child& child, int signalNumber, double seconds);
+
+// Whether the child has ended (it stays for finishChild to collect).
+bool childEnded(const Child& child);
 
 ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
 
