@@ -21,7 +21,8 @@ void onFault(int signalNumber, siginfo_t* information, void* context) {
     const std::uintptr_t pc = context ? contextProgramCounter(context) : 0;
     // Only code of a loaded module is read: a jump to a wild address must
     // not fault again inside the report.
-    const auto* instruction = (fromKernel && isInLoadedModule(pc)) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
+    const auto* instruction =
+        (fromKernel && isInLoadedModule(pc)) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
     const ProcessorException exception {
         exceptionCodeOfSignal(signalNumber, signalCode, fromKernel && isInStackGuard(address), instruction), pc,
         context};

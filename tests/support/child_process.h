@@ -1,5 +1,7 @@
 #pragma once
 // Runs a real program as a child process for the process tests.
+#include "tests/support/test_files.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,16 +70,6 @@ bool waitForOutput(Child& child, std::string& collected, const std::string& text
 bool waitForError(Child& child, std::string& collected, const std::string& text, double seconds);
 
 ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
-std::string temporaryPath(const std::string& stem);
-
-// Splits on CR LF; the last element is what follows the last CR LF.
-std::vector<std::string> splitCrLf(const std::string& text);
-
-// Polls a file until it holds `text` or `seconds` pass.
-bool waitForFileText(const std::string& path, const std::string& text, double seconds);
 
 // Waits until the running child has used `cpuSeconds` of processor time, or
 // `seconds` pass. A point in a run that nothing written shows, reached
