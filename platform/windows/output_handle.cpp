@@ -47,7 +47,15 @@ int writeAll(OutputHandle handle, const char* bytes, std::size_t count) {
     return 0;
 }
 
-bool isDiskFile(OutputHandle handle) { return GetFileType(systemHandle(handle)) == FILE_TYPE_DISK; }
+// A disk file whose end can be set. Wine hands a program started from a
+// Unix shell its redirected standard output as a handle that has a write
+// position but refuses SetEndOfFile, as it refuses every question about the
+// file: such a file is written on without cuts, not ended at its first line.
+bool isDiskFile(OutputHandle handle) {
+    BY_HANDLE_FILE_INFORMATION information {};
+    return GetFileType(systemHandle(handle)) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(systemHandle(handle), &information);
+}
 
 int writePosition(OutputHandle handle, std::int64_t& position) {
     LARGE_INTEGER zero {};
