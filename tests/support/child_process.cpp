@@ -73,6 +73,14 @@ bool underEmulation() {
 #endif
 }
 
+bool windowsPrograms() {
+#if defined(RELAX19_TARGET_WINDOWS)
+    return true;
+#else
+    return false;
+#endif
+}
+
 Child startChild(const std::string& program, const ChildOptions& options) {
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};

@@ -49,6 +49,14 @@ Child startChild(const std::string& program, const ChildOptions& options);
 // not the program's: tests of those say so and do not apply there.
 bool underEmulation();
 
+// Whether the programs started are Windows programs, run under Wine (a
+// build configured with RELAX19_TARGET_BUILD=<the Windows build>). Wine
+// delivers no control-BREAK (SIGQUIT ends the process) and no window-CLOSE
+// (a hang-up kills it), and a POSIX parent sees only the low byte of a
+// Windows exit code (1 where that byte is 0): rows that need what Wine
+// cannot give say so and are skipped.
+bool windowsPrograms();
+
 struct ChildResult {
     bool exited = false;     // ended by exit (else by a signal, or timed out)
     int status = -1;         // exit status
