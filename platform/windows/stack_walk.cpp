@@ -66,10 +66,39 @@ struct Walk {
     int count;
 };
 
-void walkFrames(void* data) {
-    auto* walk = static_cast<Walk*>(data);
-    CONTEXT& context = *walk->context;
-    STACKFRAME64 frame {};
+bool inAnyModule(std::uintptr_t pc) {
+    HMODULE module = nullptr;
+    return pc != 0 && GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                         reinterpret_cast<const char*>(pc), &module);
+}
+
+// A call to where no code is (a wild or null routine pointer) has pushed
+// its return address and done nothing more: the frame it left is the
+// caller's, one return address up. The system's walk, which asks the
+// modules how each frame was laid out, finds no module there and stops.
+bool stepOutOfNowhere(CONTEXT& context) {
+    std::uintptr_t returnAddress = 0;
+#if defined(__x86_64__)
+    if (inAnyModule(static_cast<std::uintptr_t>(context.Rip))) return false;
+    DWORD read = 0;
+    if (!readMemory(nullptr, context.Rsp, &returnAddress, sizeof returnAddress, &read) || read != sizeof returnAddress)
+        return false;
+    context.Rip = returnAddress;
+    context.Rsp += sizeof returnAddress;
+#elif defined(__i386__)
+    if (inAnyModule(static_cast<std::uintptr_t>(context.Eip))) return false;
+    DWORD read = 0;
+    if (!readMemory(nullptr, context.Esp, &returnAddress, sizeof returnAddress, &read) || read != sizeof returnAddress)
+        return false;
+    context.Eip = returnAddress;
+    context.Esp += sizeof returnAddress;
+#endif
+    return inAnyModule(returnAddress);
+}
+
+void startFrame(const CONTEXT& context, STACKFRAME64& frame) {
+    frame = STACKFRAME64 {};
 #if defined(__x86_64__)
     frame.AddrPC.Offset = context.Rip;
     frame.AddrFrame.Offset = context.Rbp;
@@ -80,19 +109,44 @@ void walkFrames(void* data) {
     frame.AddrStack.Offset = context.Esp;
 #endif
     frame.AddrPC.Mode = frame.AddrFrame.Mode = frame.AddrStack.Mode = AddrModeFlat;
+}
+
+void walkFrames(void* data) {
+    auto* walk = static_cast<Walk*>(data);
+    CONTEXT& context = *walk->context;
+    STACKFRAME64 frame;
+    // The first frame as the processor state has it, whatever lies there.
+    walk->pcs[walk->count++] = static_cast<std::uintptr_t>(
+#if defined(__x86_64__)
+        context.Rip
+#elif defined(__i386__)
+        context.Eip
+#endif
+    );
+    if (stepOutOfNowhere(context)) {
+        // The caller's frame: its address is a return address, less one.
+        startFrame(context, frame);
+        walk->pcs[walk->count++] = static_cast<std::uintptr_t>(frame.AddrPC.Offset - 1);
+    }
+    startFrame(context, frame);
+    // The walk gives the frame it starts from first, already taken.
+    bool first = true;
     DWORD64 previousStack = 0;
     while (walk->count < walk->capacity &&
            stackWalk(machine, process, GetCurrentThread(), &frame, &context, readMemory, functionTableAccess,
                      moduleBase, nullptr)) {
+        if (first) {
+            first = false;
+            previousStack = frame.AddrStack.Offset;
+            continue;
+        }
         const DWORD64 pc = frame.AddrPC.Offset;
         // The outermost frame returns to nothing; a frame that does not
         // move up the stack would repeat for ever.
-        if (pc == 0 || (walk->count > 0 && frame.AddrStack.Offset <= previousStack)) break;
+        if (pc == 0 || frame.AddrStack.Offset <= previousStack) break;
         previousStack = frame.AddrStack.Offset;
-        // The first frame is where the processor state stands; every later
-        // one is a return address, less one to lie within the call.
-        walk->pcs[walk->count] = static_cast<std::uintptr_t>(walk->count == 0 ? pc : pc - 1);
-        ++walk->count;
+        // A return address, less one to lie within the call.
+        walk->pcs[walk->count++] = static_cast<std::uintptr_t>(pc - 1);
     }
 }
 
@@ -169,8 +223,10 @@ void describeFrame(std::uintptr_t pc, FrameDescription& frame) {
     frame.line = 0;
     frame.offset = pc;
     HMODULE module = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<const char*>(pc), &module)) {
+    // Address 0 would name the program itself: asked for no address, the
+    // system answers with the program's module.
+    if (pc != 0 && GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                      reinterpret_cast<const char*>(pc), &module)) {
         char path[MAX_PATH];
         const DWORD length = GetModuleFileNameA(module, path, sizeof path);
         if (length > 0 && length < sizeof path) copyText(frame.module, sizeof frame.module, fileNamePart(path));
