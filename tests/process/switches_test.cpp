@@ -32,6 +32,18 @@ struct SwitchCase {
     const char* firstRoutine = nullptr;  // the traceback's first frame, where it matters
 };
 
+// What a parent sees when the system's default handling ends the program:
+// on POSIX the signal, on Windows the exception's code as exit status, of
+// which a POSIX parent (the tests under Wine) sees the low byte.
+int windowsStatusOfSignal(int signalNumber) {
+    switch (signalNumber) {
+        case SIGABRT: return 0x25;  // the noncontinuable exception, 0xC0000025
+        case SIGSEGV: return 0x05;  // access violation, 0xC0000005
+        case SIGTRAP: return 0x03;  // breakpoint, 0x80000003
+        default: return -1;
+    }
+}
+
 // The routine column of the traceback's first frame.
 std::string firstFrameRoutine(const std::string& error) {
     const std::size_t headerAt = error.find(header);
@@ -75,6 +87,11 @@ TEST(Switches, TableOfDiagnosticSwitches) {
         if (c.status >= 0) {
             EXPECT_TRUE(result.exited) << "signal " << result.signal;
             EXPECT_EQ(result.status, c.status);
+        } else if (windowsPrograms()) {
+            EXPECT_TRUE(result.exited) << "signal " << result.signal;
+            EXPECT_EQ(result.status, windowsStatusOfSignal(c.signal));
+            // Wine names the unhandled exception on standard error itself.
+            if (c.errorEmpty) continue;
         } else {
             EXPECT_FALSE(result.exited);
             EXPECT_EQ(result.signal, c.signal);
@@ -108,6 +125,12 @@ TEST(Switches, FullSourcePathOnRequest) {
     options.arguments = {"null-write"};
     options.environment = {{"TES_FULL_SRC_FILE_SPEC", "1"}};
     const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    if (windowsPrograms()) {
+        // A drive and the folders, as the system writes a path.
+        EXPECT_NE(result.error.find(":\\"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("tests\\support\\fault_program.cpp\n"), std::string::npos) << result.error;
+        return;
+    }
     EXPECT_NE(result.error.find("  /"), std::string::npos) << result.error;
     EXPECT_NE(result.error.find("tests/support/fault_program.cpp\n"), std::string::npos) << result.error;
 }
