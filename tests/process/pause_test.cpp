@@ -69,7 +69,7 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
             continue;
         }
         if (windowsPrograms() && c.input == InputFrom::closed) {
-            skipRow(c.label, "Wine opens standard handles of its own for the ones a program starts without");
+            skipRow(c.label, "Wine hands a program started without a standard handle an invalid one in its place");
             continue;
         }
         ChildOptions options;
