@@ -83,9 +83,11 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
         if (verbose) {
             // x86-64 and AArch64 pass a routine's first parameters in
             // registers, so a frame keeps no copy of them to show.
+            // Widened first: a 32-bit build's addresses have no upper half.
+            const auto pc = static_cast<std::uint64_t>(pcs[index]);
             const FormatArgument arguments[] = {numberArgument(index),
-                                                numberArgument(static_cast<std::int64_t>(pcs[index] >> 32)),
-                                                numberArgument(static_cast<std::int64_t>(pcs[index] & 0xFFFFFFFFu)),
+                                                numberArgument(static_cast<std::int64_t>(pc >> 32)),
+                                                numberArgument(static_cast<std::int64_t>(pc & 0xFFFFFFFFu)),
                                                 textArgument(module),
                                                 numberArgument(static_cast<std::int64_t>(frame.offset))};
             appendFormatted(buffer, capacity, length, "Frame %d: PC %8.8lX%8.8lX = %s+%lX\n", arguments, 5);
