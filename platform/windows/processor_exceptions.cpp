@@ -123,6 +123,11 @@ LONG reportOverflow(EXCEPTION_POINTERS* information) {
                                              &overflowContext};
     SetEvent(overflowReported);
     WaitForSingleObject(overflowReportDone, INFINITE);
+    // Passed on: the system's own handling needs stack this thread no
+    // longer has (under Wine it never comes to an end). Without a debugger
+    // to take it, the process ends as that handling would end it, with the
+    // exception's code.
+    if (!IsDebuggerPresent()) TerminateProcess(GetCurrentProcess(), information->ExceptionRecord->ExceptionCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

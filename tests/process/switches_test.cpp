@@ -30,6 +30,7 @@ struct SwitchCase {
     std::string errorStart;  // what standard error begins with
     bool errorEmpty;
     const char* firstRoutine = nullptr;  // the traceback's first frame, where it matters
+    int windowsStatus = -1;              // for a signal's row: the low byte of the code; -1: the signal's
 };
 
 // What a parent sees when the system's default handling ends the program:
@@ -70,6 +71,12 @@ TEST(Switches, TableOfDiagnosticSwitches) {
          std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false, "run"},
         {"ignore exceptions", "null-write", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
         {"ignore a breakpoint", "breakpoint", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
+        // The overflowed stack has no room for the system's own handling:
+        // the process still ends as that handling ends it.
+        {"ignore a stack overflow", "recursion", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true, nullptr,
+         0xFD},
+        {"debugger: stack overflow reported, then passed on", "recursion", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, -1,
+         SIGSEGV, "vexlog: severe (170): Program Exception - stack overflow\r\n" + header, false, "recurse", 0xFD},
         {"debugger: breakpoint abandons the run", "breakpoint", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, "", true},
         {"debugger: fault reported, then passed on", "null-write", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGSEGV,
          "vexlog: severe (157): Program Exception - access violation\r\n", false},
@@ -89,7 +96,7 @@ TEST(Switches, TableOfDiagnosticSwitches) {
             EXPECT_EQ(result.status, c.status);
         } else if (windowsPrograms()) {
             EXPECT_TRUE(result.exited) << "signal " << result.signal;
-            EXPECT_EQ(result.status, windowsStatusOfSignal(c.signal));
+            EXPECT_EQ(result.status, c.windowsStatus >= 0 ? c.windowsStatus : windowsStatusOfSignal(c.signal));
             // Wine names the unhandled exception on standard error itself.
             if (c.errorEmpty) continue;
         } else {
