@@ -1,5 +1,6 @@
 #include "platform/stack_walk.h"
 
+#include "platform/frame_selection.h"
 #include "platform/processor_exceptions.h"
 #include "platform/routine_name.h"
 
@@ -30,10 +31,19 @@ bool ready = false;
 // The symbol calls serve one caller at a time.
 std::atomic<bool> lookupBusy {false};
 
+// The registers of a processor state that a walk starts from.
 #if defined(__x86_64__)
 constexpr DWORD machine = IMAGE_FILE_MACHINE_AMD64;
+DWORD64& programCounter(CONTEXT& context) { return context.Rip; }
+DWORD64& stackPointer(CONTEXT& context) { return context.Rsp; }
+DWORD64& framePointer(CONTEXT& context) { return context.Rbp; }
 #elif defined(__i386__)
 constexpr DWORD machine = IMAGE_FILE_MACHINE_I386;
+DWORD& programCounter(CONTEXT& context) { return context.Eip; }
+DWORD& stackPointer(CONTEXT& context) { return context.Esp; }
+DWORD& framePointer(CONTEXT& context) { return context.Ebp; }
+#else
+#error "the Windows side knows x86-64 and x86"
 #endif
 
 template <typename Routine>
@@ -78,36 +88,22 @@ bool inAnyModule(std::uintptr_t pc) {
 // caller's, one return address up. The system's walk, which asks the
 // modules how each frame was laid out, finds no module there and stops.
 bool stepOutOfNowhere(CONTEXT& context) {
+    if (inAnyModule(static_cast<std::uintptr_t>(programCounter(context)))) return false;
     std::uintptr_t returnAddress = 0;
-#if defined(__x86_64__)
-    if (inAnyModule(static_cast<std::uintptr_t>(context.Rip))) return false;
     DWORD read = 0;
-    if (!readMemory(nullptr, context.Rsp, &returnAddress, sizeof returnAddress, &read) || read != sizeof returnAddress)
+    if (!readMemory(nullptr, stackPointer(context), &returnAddress, sizeof returnAddress, &read) ||
+        read != sizeof returnAddress)
         return false;
-    context.Rip = returnAddress;
-    context.Rsp += sizeof returnAddress;
-#elif defined(__i386__)
-    if (inAnyModule(static_cast<std::uintptr_t>(context.Eip))) return false;
-    DWORD read = 0;
-    if (!readMemory(nullptr, context.Esp, &returnAddress, sizeof returnAddress, &read) || read != sizeof returnAddress)
-        return false;
-    context.Eip = returnAddress;
-    context.Esp += sizeof returnAddress;
-#endif
+    programCounter(context) = returnAddress;
+    stackPointer(context) += sizeof returnAddress;
     return inAnyModule(returnAddress);
 }
 
-void startFrame(const CONTEXT& context, STACKFRAME64& frame) {
+void startFrame(CONTEXT& context, STACKFRAME64& frame) {
     frame = STACKFRAME64 {};
-#if defined(__x86_64__)
-    frame.AddrPC.Offset = context.Rip;
-    frame.AddrFrame.Offset = context.Rbp;
-    frame.AddrStack.Offset = context.Rsp;
-#elif defined(__i386__)
-    frame.AddrPC.Offset = context.Eip;
-    frame.AddrFrame.Offset = context.Ebp;
-    frame.AddrStack.Offset = context.Esp;
-#endif
+    frame.AddrPC.Offset = programCounter(context);
+    frame.AddrFrame.Offset = framePointer(context);
+    frame.AddrStack.Offset = stackPointer(context);
     frame.AddrPC.Mode = frame.AddrFrame.Mode = frame.AddrStack.Mode = AddrModeFlat;
 }
 
@@ -116,13 +112,7 @@ void walkFrames(void* data) {
     CONTEXT& context = *walk->context;
     STACKFRAME64 frame;
     // The first frame as the processor state has it, whatever lies there.
-    walk->pcs[walk->count++] = static_cast<std::uintptr_t>(
-#if defined(__x86_64__)
-        context.Rip
-#elif defined(__i386__)
-        context.Eip
-#endif
-    );
+    walk->pcs[walk->count++] = static_cast<std::uintptr_t>(programCounter(context));
     if (stepOutOfNowhere(context)) {
         // The caller's frame: its address is a return address, less one.
         startFrame(context, frame);
@@ -195,27 +185,13 @@ __attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, i
         std::memcpy(&context, exceptionContext, sizeof context);
     else
         RtlCaptureContext(&context);
+    // Taken before the walk, which moves the state up frame by frame.
+    const auto faultPc = static_cast<std::uintptr_t>(programCounter(context));
     std::uintptr_t walked[128];
     Walk walk {&context, walked, 128, 0};
     runGuarded(walkFrames, &walk);
-    int count = 0;
-    if (exceptionContext) {
-        // The faulting address comes first even where the walk cannot
-        // start from it (a jump to where no code is).
-#if defined(__x86_64__)
-        const auto faultPc = static_cast<std::uintptr_t>(static_cast<const CONTEXT*>(exceptionContext)->Rip);
-#elif defined(__i386__)
-        const auto faultPc = static_cast<std::uintptr_t>(static_cast<const CONTEXT*>(exceptionContext)->Eip);
-#endif
-        if (capacity > 0) pcs[count++] = faultPc;
-        for (int index = 1; index < walk.count && count < capacity; ++index) pcs[count++] = walked[index];
-        return count;
-    }
-    int first = 0;
-    while (first < walk.count && walked[first] != caller) ++first;
-    first = (first < walk.count ? first : 0) + skip;
-    for (int index = first; index < walk.count && count < capacity; ++index) pcs[count++] = walked[index];
-    return count;
+    if (exceptionContext) return selectFrames(walked, walk.count, faultPc, true, 0, pcs, capacity);
+    return selectFrames(walked, walk.count, caller, false, skip, pcs, capacity);
 }
 
 void describeFrame(std::uintptr_t pc, FrameDescription& frame) {
