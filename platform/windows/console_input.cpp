@@ -15,11 +15,17 @@ long readStandardInput(char* buffer, std::size_t capacity) {
             // A console read that control-C broke off gives nothing and
             // says so: the event's handler is ending the process, and if
             // the event was ignored the user is still to type the line.
-            if (count == 0 && GetLastError() == ERROR_OPERATION_ABORTED) continue;
+            if (count == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
+                Sleep(10);
+                continue;
+            }
             return static_cast<long>(count);
         }
         const DWORD error = GetLastError();
-        if (error == ERROR_OPERATION_ABORTED) continue;
+        if (error == ERROR_OPERATION_ABORTED) {
+            Sleep(10);
+            continue;
+        }
         // The writer of a pipe has closed it: the end of the input.
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA) return 0;
         return -1;

@@ -3,6 +3,11 @@
 #include <cstring>
 #include <windows.h>
 
+// Safe in an exception handler and on the console-event thread, as the
+// header asks, except where it says otherwise: each routine is one or two
+// system calls on the caller's storage, nothing allocated, no lock of the
+// runtime's taken.
+
 namespace relax19::platform {
 namespace {
 

@@ -13,7 +13,11 @@
 // own folder when the walker starts: without it the program still runs,
 // only its tracebacks are left out. Everything it needs is loaded then,
 // the program's debug data included, so that a handler only walks and
-// looks up.
+// looks up. In a handler: the walk reads the stack through
+// ReadProcessMemory, which refuses what is unmapped instead of faulting;
+// the lookups take imagehlp's lock and the loader's, which only a thread
+// inside the same calls holds, and a second caller meanwhile gets no
+// names rather than waiting.
 
 namespace relax19::platform {
 namespace {
