@@ -60,6 +60,12 @@ GuardSlot* claimGuardSlot(DWORD thread) {
     return nullptr;
 }
 
+// The outermost guard of a thread gives its slot back.
+void leaveGuard(GuardSlot& slot) {
+    slot.innermost = slot.innermost->outer;
+    if (!slot.innermost) slot.thread.store(0);
+}
+
 // The run that abandonRun leaves.
 JumpBuffer abandonJump;
 std::atomic<bool> abandonable {false};
@@ -269,13 +275,12 @@ bool runGuarded(void (*work)(void*), void* data) {
     GuardFrame frame;
     frame.outer = slot->innermost;
     if (__builtin_setjmp(frame.jump)) {
-        slot = guardSlotOf(GetCurrentThreadId());
-        slot->innermost = slot->innermost->outer;
+        leaveGuard(*guardSlotOf(GetCurrentThreadId()));
         return false;
     }
     slot->innermost = &frame;
     work(data);
-    slot->innermost = frame.outer;
+    leaveGuard(*slot);
     return true;
 }
 
