@@ -208,7 +208,8 @@ bool installExceptionHandler(void (*report)(const ProcessorException&)) {
     overflowReported = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     overflowReportDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (overflowReported && overflowReportDone)
-        reporterThread = CreateThread(nullptr, 1024 * 1024, reportOverflows, nullptr, 0, &reporterThreadId);
+        reporterThread = CreateThread(nullptr, 1024 * 1024, reportOverflows, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                      &reporterThreadId);
     // Room for the handler itself on an overflowed stack.
     ULONG guarantee = 64 * 1024;
     SetThreadStackGuarantee(&guarantee);
