@@ -18,8 +18,9 @@ double processCpuTimes(float (&pair)[2]) {
     std::uint64_t user = 0;
     std::uint64_t system = 0;
     if (platform::readProcessTimes(user, system)) {
-        pair[0] = static_cast<float>(static_cast<double>(user) / 1000000.0);
-        pair[1] = static_cast<float>(static_cast<double>(system) / 1000000.0);
+        const double perSecond = static_cast<double>(platform::processTimeCountsPerSecond());
+        pair[0] = static_cast<float>(static_cast<double>(user) / perSecond);
+        pair[1] = static_cast<float>(static_cast<double>(system) / perSecond);
         return static_cast<double>(pair[0]) + static_cast<double>(pair[1]);
     }
     const double elapsed = static_cast<double>(platform::millisecondsSinceStart()) / 1000.0;

@@ -8,6 +8,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
 endif()
 set(RELAX19_SWEEPS_FLAGS_generic "")
 set(RELAX19_SWEEPS_FLAGS_avx2_fma -mavx2 -mfma)
+if(WIN32)
+  # GCC keeps the Windows stack 16-byte aligned but may spill a 32-byte
+  # vector there with an aligned move, which faults: the assembler makes
+  # every aligned vector move an unaligned one, as fast on aligned data.
+  list(APPEND RELAX19_SWEEPS_FLAGS_avx2_fma -Wa,-muse-unaligned-vector-move)
+endif()
 
 add_library(relax19_sweeps_dispatch OBJECT benchmark/relax_sweeps_paths.cpp)
 set(sweeps_objects relax19_sweeps_dispatch)

@@ -4,9 +4,14 @@
 
 namespace relax19::platform {
 
-// User and system processor time of the whole process (every thread), in
-// microseconds, kept apart. Returns false when the system cannot say.
-bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicroseconds);
+// User and system processor time of the whole process (every thread), kept
+// apart, as whole counts of the system's own unit. Returns false when the
+// system cannot say.
+bool readProcessTimes(std::uint64_t& userCount, std::uint64_t& systemCount);
+
+// The counts of readProcessTimes in one second: the seconds are the whole
+// count divided once by this, so that no digit the system gives is lost.
+std::uint64_t processTimeCountsPerSecond();
 
 // Wall-clock time since the process started, in whole milliseconds.
 std::uint64_t millisecondsSinceStart();

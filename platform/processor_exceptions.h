@@ -1,6 +1,8 @@
 #pragma once
 // Processor exceptions, by the codes the console system gives them, with
-// the processor state at the point where they arose.
+// the processor state at the point where they arose. Signal-safe means
+// here: safe where the report runs, in a signal handler (POSIX) or inside
+// the system's dispatch of an exception (Windows).
 #include <cstdint>
 
 namespace relax19::platform {

@@ -17,6 +17,20 @@ void copyName(char* target, std::size_t capacity, const char* name, std::size_t 
     target[length] = '\0';
 }
 
+// The last component of a qualified name: after its last "::" outside
+// brackets, so that template arguments and "(anonymous namespace)" keep theirs.
+void ownComponent(char* target, std::size_t capacity, const char* text, std::size_t length) {
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const char c = text[at];
+        if (c == '<' || c == '(' || c == '[') ++depth;
+        if (c == '>' || c == ')' || c == ']') --depth;
+        if (depth == 0 && c == ':' && at + 1 < length && text[at + 1] == ':') start = at + 2;
+    }
+    copyName(target, capacity, text + start, length - start);
+}
+
 #if defined(RELAX19_HAVE_LIBIBERTY)
 struct Demangled {
     char text[1024];
@@ -30,21 +44,10 @@ void append(const char* piece, std::size_t count, void* data) {
     demangled->length += count;
 }
 
-// The last component of a qualified name: after its last "::" outside
-// brackets, so that template arguments and "(anonymous namespace)" keep theirs.
 bool ownPart(char* target, std::size_t capacity, const char* symbol) {
     Demangled demangled {};
     if (!cplus_demangle_v3_callback(symbol, DMGL_NO_OPTS, append, &demangled) || demangled.length == 0) return false;
-    const char* text = demangled.text;
-    std::size_t start = 0;
-    int depth = 0;
-    for (std::size_t at = 0; at < demangled.length; ++at) {
-        const char c = text[at];
-        if (c == '<' || c == '(' || c == '[') ++depth;
-        if (c == '>' || c == ')' || c == ']') --depth;
-        if (depth == 0 && c == ':' && at + 1 < demangled.length && text[at + 1] == ':') start = at + 2;
-    }
-    copyName(target, capacity, text + start, demangled.length - start);
+    ownComponent(target, capacity, demangled.text, demangled.length);
     return true;
 }
 #else
@@ -76,7 +79,9 @@ bool ownPart(char* target, std::size_t capacity, const char* symbol) {
 
 void routineName(char* target, std::size_t capacity, const char* symbol) {
     if (symbol[0] == '_' && symbol[1] == 'Z' && ownPart(target, capacity, symbol)) return;
-    copyName(target, capacity, symbol, std::strlen(symbol));
+    // A name already demangled (as some symbol readers give it) loses its
+    // qualification the same way.
+    ownComponent(target, capacity, symbol, std::strlen(symbol));
 }
 
 }  // namespace relax19::platform

@@ -8,7 +8,9 @@ namespace relax19::platform {
 // symbol, mangled or not: _ZN9benchmark11relaxSweepsERKiRf gives
 // "relaxSweeps", a template routine its name with its arguments where the
 // build has libiberty's demangler ("relaxRow<0, true>"), else its name
-// alone. Anything that cannot be read is shown as it stands.
+// alone. A name already demangled loses its qualification the same way
+// ("relax19::bench::relaxSweeps" gives "relaxSweeps"). Anything that
+// cannot be read is shown as it stands.
 void routineName(char* target, std::size_t capacity, const char* symbol);
 
 }  // namespace relax19::platform

@@ -72,8 +72,6 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
         platform::FrameDescription frame;
         platform::describeFrame(pcs[index], frame);
         const bool fullPath = isEnvFlagSet("TES_FULL_SRC_FILE_SPEC");
-        // As 64 bits wherever the addresses are narrower.
-        const std::uint64_t pc = pcs[index];
         char line[16];
         line[0] = '\0';
         if (frame.line > 0) appendNumberText(line, frame.line);
@@ -85,6 +83,8 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
         if (verbose) {
             // x86-64 and AArch64 pass a routine's first parameters in
             // registers, so a frame keeps no copy of them to show.
+            // Widened first: a 32-bit build's addresses have no upper half.
+            const auto pc = static_cast<std::uint64_t>(pcs[index]);
             const FormatArgument arguments[] = {numberArgument(index),
                                                 numberArgument(static_cast<std::int64_t>(pc >> 32)),
                                                 numberArgument(static_cast<std::int64_t>(pc & 0xFFFFFFFFu)),

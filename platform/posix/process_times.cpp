@@ -30,6 +30,9 @@ bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicr
     return true;
 }
 
+// getrusage gives microseconds.
+std::uint64_t processTimeCountsPerSecond() { return 1000000u; }
+
 std::uint64_t millisecondsSinceStart() { return monotonicMilliseconds() - startMilliseconds; }
 
 }  // namespace relax19::platform

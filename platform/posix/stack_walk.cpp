@@ -1,5 +1,6 @@
 #include "platform/stack_walk.h"
 
+#include "platform/frame_selection.h"
 #include "platform/routine_name.h"
 #include "platform/posix/signals.h"
 #include "platform/processor_exceptions.h"
@@ -140,20 +141,9 @@ __attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, i
     runGuarded(
         [](void* data) { backtrace_simple(state, 0, takeFrame, ignoreError, static_cast<Capture*>(data)); },
         &capture);
-    int count = 0;
-    if (exceptionContext) {
-        const std::uintptr_t faultPc = contextProgramCounter(exceptionContext);
-        if (capacity > 0) pcs[count++] = faultPc;
-        int first = 0;
-        while (first < capture.count && walked[first] != faultPc) ++first;
-        for (int index = first + 1; index < capture.count && count < capacity; ++index) pcs[count++] = walked[index];
-        return count;
-    }
-    int first = 0;
-    while (first < capture.count && walked[first] != caller) ++first;
-    first = (first < capture.count ? first : 0) + skip;
-    for (int index = first; index < capture.count && count < capacity; ++index) pcs[count++] = walked[index];
-    return count;
+    if (exceptionContext)
+        return selectFrames(walked, capture.count, contextProgramCounter(exceptionContext), true, 0, pcs, capacity);
+    return selectFrames(walked, capture.count, caller, false, skip, pcs, capacity);
 }
 
 void describeFrame(std::uintptr_t pc, FrameDescription& frame) {

@@ -4,14 +4,21 @@
 #include "benchmark/cpu_time.h"
 #include "benchmark/driver.h"
 
-#include "tests/support/child_process.h"
-#include "tests/support/report_texts.h"
 #include "tests/support/fake_process_times.h"
+#include "tests/support/report_texts.h"
+#include "tests/support/test_files.h"
 
-#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <filesystem>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,6 +31,50 @@ struct DriverRun {
     int status;
 };
 
+#if defined(_WIN32)
+// Windows has no fork: the run is a death test's, in a new copy of the test
+// program that runs this test up to the run. Both copies name the files
+// alike: by the test and the number of the run within it.
+std::string runFile(int run, const char* kind) {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string("relax19-") + test->name() + "-" + std::to_string(run) + "-" + kind;
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// The run itself, in the death test's copy: the report to its file,
+// standard output to another, standard input the null device.
+[[noreturn]] void runHere(const std::string& report, const std::string& out, std::vector<std::uint64_t>& readings) {
+    testing_support::setVariable("TES_PRINT", report.c_str());
+    testing_support::unsetVariable("TESS_BUFFERED");
+    SECURITY_ATTRIBUTES inherited {static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr, TRUE};
+    SetStdHandle(STD_INPUT_HANDLE,
+                 CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr));
+    SetStdHandle(STD_OUTPUT_HANDLE,
+                 CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
+    testing_support::scriptedUserMicroseconds = std::move(readings);
+    relax19::bench::runBenchmark();
+    std::_Exit(0);
+}
+
+DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
+    static int runs = 0;
+    const int run = runs++;
+    const std::string report = runFile(run, "report");
+    const std::string out = runFile(run, "stdout");
+    EXPECT_EXIT(runHere(report, out, readings), testing::ExitedWithCode(0), "");
+    // The files stay until this program ends: the copy made for a later run
+    // of the same test reads the earlier runs' results on its way there.
+    static struct RunFiles {
+        std::vector<std::string> paths;
+        ~RunFiles() {
+            for (const std::string& path : paths) std::remove(path.c_str());
+        }
+    } files;
+    files.paths.push_back(report);
+    files.paths.push_back(out);
+    return DriverRun {splitCrLf(readFile(report)), readFile(out), 0};
+}
+#else
 DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
     const std::string report = testing_support::temporaryPath("driver-report");
     const std::string out = testing_support::temporaryPath("driver-stdout");
@@ -46,6 +97,7 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
     std::remove(out.c_str());
     return run;
 }
+#endif
 
 TEST(DriverFigures, HalfSecondRehearsalAndOneMinuteRun) {
     // Readings: rehearsal start and end, measured start and end.

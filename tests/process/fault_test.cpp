@@ -12,6 +12,15 @@ using namespace testing_support;
 
 const std::string& header = tracebackHeader;
 
+#if defined(RELAX19_HAVE_LIBIBERTY)
+constexpr bool hasDemangler = true;
+#else
+constexpr bool hasDemangler = false;
+#endif
+
+// The program's module as the traceback names it.
+std::string faultImage() { return windowsPrograms() ? "fault_program.exe" : "fault_program"; }
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -46,17 +55,17 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         {"wild-jump", 157, accessViolation, nullptr, "00001234"},
         {"null-call", 157, accessViolation, nullptr, "00000000"},
         {"smashed-frame", 157, accessViolation, "nullWrite", nullptr},
-#if defined(RELAX19_HAVE_LIBIBERTY)
-        {"template", 157, accessViolation, "inTemplate<3> ", nullptr},
-#else
-        {"template", 157, accessViolation, "inTemplate ", nullptr},
-#endif
+        // Windows names the routine from its debug data, arguments and all.
+        {"template", 157, accessViolation,
+         (windowsPrograms() || hasDemangler) ? "inTemplate<3> " : "inTemplate ", nullptr},
     };
     // Every row is tried; a failing one does not hide the rows after it.
     // Each one also as started with every fault signal blocked (a parent's
     // mask is inherited): the report must come all the same.
     for (const bool blocked : {false, true})
     for (const Case& c : cases) {
+        // Wine takes the fault signals for itself; a mask is a POSIX parent's.
+        if (blocked && windowsPrograms()) continue;
         SCOPED_TRACE(c.mode);
         SCOPED_TRACE(blocked ? "fault signals blocked at the start" : "nothing blocked at the start");
         ChildOptions options;
@@ -85,7 +94,7 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         frame >> image >> pc >> routine >> line >> source;
         EXPECT_EQ(pc.size(), 8u) << lines[2];
         if (c.routine) {
-            EXPECT_EQ(image, "fault_program") << lines[2];
+            EXPECT_EQ(image, faultImage()) << lines[2];
             // The routine's column, 17 wide after image and PC.
             EXPECT_EQ(lines[2].substr(29, 17).rfind(c.routine, 0), 0u) << lines[2];
             EXPECT_GT(std::atoi(line.c_str()), 0) << lines[2];
@@ -105,7 +114,26 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
     }
 }
 
+// A code that no row of the table names, raised as a language runtime
+// raises its own and caught by nobody: the report's last row.
+TEST(Faults, ExceptionOfAnotherCodeIsReportedByItsLowBits) {
+    if (!windowsPrograms()) GTEST_SKIP() << "only Windows raises exceptions of a program's own codes";
+    ChildOptions options;
+    options.arguments = {"own-code"};
+    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 172);
+    const auto lines = splitLines(result.error);
+    ASSERT_GE(lines.size(), 4u) << result.error;
+    EXPECT_EQ(lines[0], "vexlog: severe (172): Program Exception - exception code = 0x123 (291)\r");
+    EXPECT_EQ(lines[1] + "\n", header);
+    // The exception arose in the system's routine that raises it, called
+    // from the program's.
+    EXPECT_NE(result.error.find("raiseOwnCode"), std::string::npos) << result.error;
+}
+
 TEST(Faults, SegmentationSignalSentByAProcessIsAnAccessViolation) {
+    if (windowsPrograms()) GTEST_SKIP() << "Windows has no fault that another process sends";
     for (const bool blocked : {false, true}) {
         ChildOptions options;
         options.arguments = {"kill-segv"};
@@ -119,6 +147,7 @@ TEST(Faults, SegmentationSignalSentByAProcessIsAnAccessViolation) {
 // The exception raised in place of a diagnostic, with its signal blocked
 // when the program started.
 TEST(Faults, DebugExceptionIsReportedWithItsSignalBlockedAtTheStart) {
+    if (windowsPrograms()) GTEST_SKIP() << "a signal mask is what a POSIX parent hands on";
     ChildOptions options;
     options.arguments = {"severe"};
     options.environment = {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}};

@@ -29,11 +29,16 @@ struct Row {
     int status;               // expected exit status
     std::string errorStart;   // standard error begins with this
     std::function<void(const std::string& output)> checkOutput;
+    const char* notUnderWine = nullptr;  // why the row cannot be reached under Wine; null: it can
     std::function<void(const std::string& error)> checkError = nullptr;
 };
 
 void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
     for (const Row& row : rows) {
+        if (windowsPrograms() && row.notUnderWine) {
+            skipRow(row.label, row.notUnderWine);
+            continue;
+        }
         ChildOptions options;
         row.setUp(options);
         Child child = startChild(row.program, options);
@@ -51,6 +56,12 @@ void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEac
         if (afterEach) afterEach();
     }
 }
+
+// Reasons a row cannot be reached when the programs are Windows programs
+// under Wine.
+constexpr const char* wineOpensStandardHandles =
+    "Wine hands a program started without a standard handle an invalid one in its place";
+constexpr const char* wineHangUp = "Wine kills the program at a hang-up without a window-CLOSE";
 
 // Waits for the announcement of the measured run, then interrupts.
 void interruptAfterNineLines(Child& child, std::string& output) {
@@ -104,22 +115,32 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
 
     const std::vector<Row> rows = {
         // Standard output on /dev/full: ReportOutput.StandardOutputOnDevFullFailsWithStatus38.
+        // Windows says of a closed pipe what it knows at the moment of the write.
         {"stdout a closed pipe", RELAX19_BINARY, [](ChildOptions& o) { o.closeOutputReadEnd = true; }, nullptr, 38,
-         "vexlog: Broken pipe\r\n" + conout, nullptr},
+         windowsPrograms() ? std::string("vexlog: ") : "vexlog: Broken pipe\r\n" + conout, nullptr},
         {"stdout closed, no terminal", RELAX19_BINARY, [](ChildOptions& o) { o.output = OutputTo::closed; }, nullptr,
-         30, "vexlog: severe (30): open failure, unit -1, file CONOUT$\r\n", nullptr},
+         30, "vexlog: severe (30): open failure, unit -1, file CONOUT$\r\n", nullptr, wineOpensStandardHandles},
         {"stdout closed, a terminal: the report goes there", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.output = OutputTo::closedWithTerminal;
              o.input = InputFrom::devNull;
          },
-         interruptAfterNineLines, 0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u); }},
+         interruptAfterNineLines, 0, controlC, [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u); }, wineOpensStandardHandles},
+        // A full disk: the write refused with the system's error for it
+        // (ENOSPC; ERROR_DISK_FULL, 112, on Windows).
         {"TES_PRINT on /dev/full", RELAX19_BINARY, [](ChildOptions& o) { o.environment = {{"TES_PRINT", "/dev/full"}}; },
          nullptr, 38,
-         "vexlog: No space left on device\r\nvexlog: severe (38): error during write, unit -1, file /dev/full\r\n",
+         windowsPrograms()
+             ? "vexlog: Disk full.\r\nvexlog: severe (38): error during write, unit -1, file Z:\\dev\\full\r\n"
+             : "vexlog: No space left on device\r\nvexlog: severe (38): error during write, unit -1, file /dev/full\r\n",
          nullptr},
+        // Windows refuses to open a directory for writing as access denied.
         {"TES_PRINT a directory", RELAX19_BINARY, [&](ChildOptions& o) { o.environment = {{"TES_PRINT", directory}}; },
-         nullptr, 30, "vexlog: severe (30): open failure, unit -1, file " + directory + "\r\n", nullptr},
+         nullptr, windowsPrograms() ? 9 : 30,
+         (windowsPrograms() ? "vexlog: severe (9): permission to access file denied, unit -1, file "
+                            : "vexlog: severe (30): open failure, unit -1, file ") +
+             directory + "\r\n",
+         nullptr},
         {"TES_PRINT in a missing directory", RELAX19_BINARY,
          [&](ChildOptions& o) { o.environment = {{"TES_PRINT", missing}}; }, nullptr, 29,
          "vexlog: severe (29): file not found, unit -1, file " + missing + "\r\n", nullptr},
@@ -133,7 +154,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
          },
          nullptr, 9,
          "vexlog: severe (9): permission to access file denied, unit -1, file " + readOnlyDirectory + "/report.txt\r\n",
-         nullptr},
+         nullptr, "Wine runs a program only for the user its prefix belongs to"},
         {"diagnostic log and TESS0 that cannot be opened", RELAX19_BINARY,
          [&](ChildOptions& o) {
              o.environment = {{"TES_PRINT", missing},
@@ -152,7 +173,8 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              EXPECT_EQ(readFile(limitedFile),
                        reportLineOne + "\r\n"
                        "  imax=         256  jmax=         128  kmax=         128\r\n");
-         }},
+         },
+         "a file-size limit is a POSIX resource limit: its signal, which Wine leaves at its default, ends Wine"},
         {"SIGHUP ignored at start (nohup) stays ignored", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.ignoredSignals = {SIGHUP};
@@ -165,7 +187,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run survives the closed terminal";
              kill(child.pid, SIGINT);
          },
-         0, controlC, nullptr},
+         0, controlC, nullptr, wineHangUp},
         {"stopped and continued while writing to a slow reader", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.input = InputFrom::devNull;
@@ -188,21 +210,23 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              o.output = OutputTo::closed;
              o.environment = {{"TES_PRINT", reportFile}};
          },
-         nullptr, 0, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " first line\r\n"); }},
+         nullptr, 0, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " first line\r\n"); },
+         wineOpensStandardHandles},
         {"stderr closed, TES_PRINT a file: the diagnostic stays out of it", FAULT_PROGRAM,
          [&](ChildOptions& o) {
              o.arguments = {"lines-then-fault"};
              o.closeError = true;
              o.environment = {{"TES_PRINT", reportFile}};
          },
-         nullptr, 157, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " before the fault\r\n"); }},
+         nullptr, 157, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " before the fault\r\n"); },
+         wineOpensStandardHandles},
         {"stdout closed, TES_PRINT=con, a terminal: the report goes there", FAULT_PROGRAM,
          [](ChildOptions& o) {
              o.arguments = {"lines-then-pause"};
              o.output = OutputTo::closedWithTerminal;
              o.environment = {{"TES_PRINT", "con"}};
          },
-         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, " first line\r\n"); }},
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, " first line\r\n"); }, wineOpensStandardHandles},
         {"TES_PRINT empty: as if not set", FAULT_PROGRAM,
          [](ChildOptions& o) {
              o.arguments = {"lines-then-pause"};
@@ -245,7 +269,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              drainUntilGone(child, fifo, 60);
              close(fifo);
          },
-         157, accessViolation, nullptr},
+         157, accessViolation, nullptr, "a fault signal sent by another process is POSIX's"},
     };
     runRows(rows, [&] { std::remove(reportFile.c_str()); });
     std::remove(logFifo.c_str());
@@ -316,6 +340,9 @@ long smallestAddressSpace() {
 // lead back to its own descriptors: each row ends as it would have in
 // plain surroundings.
 TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
+    if (windowsPrograms())
+        GTEST_SKIP() << "limits, signal masks, descriptor modes and descriptor names are what a POSIX parent hands "
+                        "on; Wine stands between them and the Windows program";
     const std::string everyonesBenchmark = programForEveryone();
     const std::string everyonesFaultProgram = temporaryPath("fault-program");
     writeFile(everyonesFaultProgram, readFile(FAULT_PROGRAM));
@@ -509,7 +536,7 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
              o.arguments = {"lines-then-pause"};
              o.environment = {{"TES_PRINT", "/tmp/" + std::string(5000, 'n')}};
          },
-         nullptr, 30, "vexlog: severe (30): open failure, unit -1, file /tmp/nnnn", nullptr,
+         nullptr, 30, "vexlog: severe (30): open failure, unit -1, file /tmp/nnnn", nullptr, nullptr,
          [](const std::string& error) {
              const std::size_t end = error.find('\n');
              ASSERT_NE(end, std::string::npos);

@@ -66,7 +66,15 @@ Outcome runOnce(int signalNumber, bool blockMode, bool toFile, int delayMicrosec
         return outcome;
     }
     const auto& [status, name] = events.at(signalNumber);
-    if (result.exited) {
+    // Before the program's handler exists, Windows ends it as control-C
+    // ends any program, with STATUS_CONTROL_C_EXIT (a POSIX parent sees its
+    // low byte); Wine, while it is still starting the program, with 0. In
+    // both cases nothing is written: the handler comes before the first line.
+    constexpr int windowsControlCExit = 0xC000013A & 0xFF;
+    if (result.exited && windowsPrograms() && (result.status == windowsControlCExit || result.status == 0) &&
+        result.error.empty() && report.empty()) {
+        outcome.kind = "the system's control-C exit";
+    } else if (result.exited) {
         outcome.kind = "status " + std::to_string(result.status);
         if (result.status != status) fail("wrong status");
         if (result.error != std::string("vexlog: error (200): program aborting due to ") + name + " event\r\n")
@@ -98,9 +106,11 @@ TEST(InterruptStress, RandomInterruptsNeverTearLoseOrRepeatLines) {
     };
     std::vector<Plan> plans;
     const int signalsToSend[] = {SIGINT, SIGQUIT, SIGHUP};
+    // Under Wine only SIGINT becomes a console event (control-C).
+    const unsigned kinds = windowsPrograms() ? 1 : 3;
     for (int mode = 0; mode < 4; ++mode)
         for (int run = 0; run < runsPerMode; ++run)
-            plans.push_back({signalsToSend[random() % 3], (mode & 1) != 0, (mode & 2) != 0,
+            plans.push_back({signalsToSend[random() % kinds], (mode & 1) != 0, (mode & 2) != 0,
                              static_cast<int>(random() % 700000)});
     std::vector<Outcome> outcomes(plans.size());
     for (std::size_t first = 0; first < plans.size(); first += parallel) {

@@ -18,6 +18,12 @@ TEST(Interrupts, EachEventEndsTheRunWithItsStatusAndKeepsTheLines) {
     const Case cases[] = {{SIGINT, 0, "control-C"}, {SIGQUIT, 1, "control-BREAK"}, {SIGHUP, 2, "window-CLOSE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (windowsPrograms() && c.signalNumber != SIGINT) {
+            // The event handler's mapping of all three is a platform test.
+            skipRow(c.name, c.signalNumber == SIGQUIT ? "Wine ends the program at SIGQUIT without a control-BREAK"
+                                                      : "Wine kills the program at a hang-up without a window-CLOSE");
+            continue;
+        }
         ChildOptions options;
         options.input = InputFrom::devNull;
         Child child = startChild(RELAX19_BINARY, options);

@@ -18,6 +18,10 @@ const std::string& prompt = pausePrompt;
 
 const std::string windowClose = "vexlog: error (200): program aborting due to window-CLOSE event\r\n";
 
+// The line end of what a command writes: cmd.exe's echo ends its line with
+// CR LF.
+const std::string commandLineEnd = windowsPrograms() ? "\r\n" : "\n";
+
 // One line is one command, however the line arrives: whole, in pieces, or
 // with other lines in one read; on a pipe as on a terminal.
 TEST(Pause, CommandsRunUntilAnEmptyLine) {
@@ -39,18 +43,21 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         {"end of input", InputFrom::text, {}, prompt},
         {"standard input at its end", InputFrom::devNull, {}, prompt},
         {"standard input closed", InputFrom::closed, {}, prompt},
-        {"typed echo, then Enter", InputFrom::text, {"echo typed at the pause\n"}, prompt + "typed at the pause\n" + prompt},
+        {"typed echo, then Enter", InputFrom::text, {"echo typed at the pause\n"},
+         prompt + "typed at the pause" + commandLineEnd + prompt},
         {"a line starting with a blank runs too", InputFrom::text, {" echo leading blank\n"},
-         prompt + "leading blank\n" + prompt},
+         prompt + "leading blank" + commandLineEnd + prompt},
         {"several lines in one read run one by one", InputFrom::text, {"echo one\necho two\n\n"},
-         prompt + "one\n" + prompt + "two\n" + prompt},
-        {"an empty line among them ends the pause", InputFrom::text, {"echo a\n\necho AFTER\n"}, prompt + "a\n" + prompt},
-        {"a line in pieces is one command", InputFrom::text, {"echo AB", "CD\n"}, prompt + "ABCD\n" + prompt},
+         prompt + "one" + commandLineEnd + prompt + "two" + commandLineEnd + prompt},
+        {"an empty line among them ends the pause", InputFrom::text, {"echo a\n\necho AFTER\n"},
+         prompt + "a" + commandLineEnd + prompt},
+        {"a line in pieces is one command", InputFrom::text, {"echo AB", "CD\n"},
+         prompt + "ABCD" + commandLineEnd + prompt},
         {"an unfinished line at the end of input runs nothing", InputFrom::text, {"echo unfinished"}, prompt},
         {"a line that just fits the read runs", InputFrom::text, {fittingLine},
-         prompt + std::string(1018, 'x') + "\n" + prompt},
+         prompt + std::string(1018, 'x') + commandLineEnd + prompt},
         {"a line longer than the read runs not at all", InputFrom::text, {longLine, "echo AFTER\n"},
-         prompt + prompt + "AFTER\n" + prompt},
+         prompt + prompt + "AFTER" + commandLineEnd + prompt},
         {"on a terminal: a typed line", InputFrom::terminal, {"echo typed\n", "\n"}, prompt + "typed\n" + prompt},
         {"on a terminal: a line longer than the read runs not at all", InputFrom::terminal, {longLine, "\n"},
          prompt + prompt},
@@ -73,6 +80,14 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (windowsPrograms() && c.input == InputFrom::terminal) {
+            skipRow(c.label, "Wine puts a console of its own between a terminal and the program");
+            continue;
+        }
+        if (windowsPrograms() && c.input == InputFrom::closed) {
+            skipRow(c.label, "Wine hands a program started without a standard handle an invalid one in its place");
+            continue;
+        }
         ChildOptions options;
         options.arguments = {"pause"};
         options.input = c.input;
@@ -103,6 +118,7 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
 // The hang-up reaches the pause as the end of its input and the run as
 // the window-close event, at once: the event must win every time.
 TEST(Pause, TerminalHangUpEndsTheRunAsTheWindowCloseDoes) {
+    if (windowsPrograms()) GTEST_SKIP() << "Wine kills the program at a hang-up without a window-CLOSE";
     int endedAsWindowClose = 0;
     constexpr int runs = 100;
     for (int run = 0; run < runs; ++run) {
@@ -140,6 +156,7 @@ TEST(Pause, PromptsForOtherTexts) {
 }
 
 TEST(Pause, CommandsGetDefaultSignalsAndNothingBlocked) {
+    if (windowsPrograms()) GTEST_SKIP() << "signal dispositions are POSIX's: a Windows command inherits no handler";
     ChildOptions options;
     options.arguments = {"pause"};
     options.inputText = "grep -E '^(SigBlk|SigIgn)' /proc/self/status\n";

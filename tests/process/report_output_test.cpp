@@ -20,7 +20,9 @@ TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
     const ChildResult result = runChild(RELAX19_BINARY, options, 60);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 38);
-    EXPECT_EQ(result.error.rfind("vexlog: No space left on device\r\n"
+    // The system's own text for a full disk (Wine's, under Wine).
+    const std::string systemText = windowsPrograms() ? "Disk full." : "No space left on device";
+    EXPECT_EQ(result.error.rfind("vexlog: " + systemText + "\r\n"
                                  "vexlog: severe (38): error during write, unit -1, file CONOUT$\r\n" +
                                      tracebackHeader,
                                  0),

@@ -30,7 +30,20 @@ struct SwitchCase {
     std::string errorStart;  // what standard error begins with
     bool errorEmpty;
     const char* firstRoutine = nullptr;  // the traceback's first frame, where it matters
+    int windowsStatus = -1;              // for a signal's row: the low byte of the code; -1: the signal's
 };
+
+// What a parent sees when the system's default handling ends the program:
+// on POSIX the signal, on Windows the exception's code as exit status, of
+// which a POSIX parent (the tests under Wine) sees the low byte.
+int windowsStatusOfSignal(int signalNumber) {
+    switch (signalNumber) {
+        case SIGABRT: return 0x25;  // the noncontinuable exception, 0xC0000025
+        case SIGSEGV: return 0x05;  // access violation, 0xC0000005
+        case SIGTRAP: return 0x03;  // breakpoint, 0x80000003
+        default: return -1;
+    }
+}
 
 // The routine column of the traceback's first frame.
 std::string firstFrameRoutine(const std::string& error) {
@@ -58,6 +71,12 @@ TEST(Switches, TableOfDiagnosticSwitches) {
          std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false, "run"},
         {"ignore exceptions", "null-write", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
         {"ignore a breakpoint", "breakpoint", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
+        // The overflowed stack has no room for the system's own handling:
+        // the process still ends as that handling ends it.
+        {"ignore a stack overflow", "recursion", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true, nullptr,
+         0xFD},
+        {"debugger: stack overflow reported, then passed on", "recursion", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, -1,
+         SIGSEGV, "vexlog: severe (170): Program Exception - stack overflow\r\n" + header, false, "recurse", 0xFD},
         {"debugger: breakpoint abandons the run", "breakpoint", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, 0, 0, "", true},
         {"debugger: fault reported, then passed on", "null-write", {{"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGSEGV,
          "vexlog: severe (157): Program Exception - access violation\r\n", false},
@@ -75,6 +94,11 @@ TEST(Switches, TableOfDiagnosticSwitches) {
         if (c.status >= 0) {
             EXPECT_TRUE(result.exited) << "signal " << result.signal;
             EXPECT_EQ(result.status, c.status);
+        } else if (windowsPrograms()) {
+            EXPECT_TRUE(result.exited) << "signal " << result.signal;
+            EXPECT_EQ(result.status, c.windowsStatus >= 0 ? c.windowsStatus : windowsStatusOfSignal(c.signal));
+            // Wine names the unhandled exception on standard error itself.
+            if (c.errorEmpty) continue;
         } else {
             EXPECT_FALSE(result.exited);
             EXPECT_EQ(result.signal, c.signal);
@@ -108,6 +132,12 @@ TEST(Switches, FullSourcePathOnRequest) {
     options.arguments = {"null-write"};
     options.environment = {{"TES_FULL_SRC_FILE_SPEC", "1"}};
     const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+    if (windowsPrograms()) {
+        // A drive and the folders, as the system writes a path.
+        EXPECT_NE(result.error.find(":\\"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("tests\\support\\fault_program.cpp\n"), std::string::npos) << result.error;
+        return;
+    }
     EXPECT_NE(result.error.find("  /"), std::string::npos) << result.error;
     EXPECT_NE(result.error.find("tests/support/fault_program.cpp\n"), std::string::npos) << result.error;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/child_process.h"
 
+#include <cstdio>
+
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
@@ -82,6 +84,10 @@ bool windowsPrograms() {
 #else
     return false;
 #endif
+}
+
+void skipRow(const std::string& row, const std::string& reason) {
+    std::printf("  row not applicable: %s: %s\n", row.c_str(), reason.c_str());
 }
 
 Child startChild(const std::string& program, const ChildOptions& options) {

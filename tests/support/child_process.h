@@ -68,6 +68,10 @@ bool underEmulation();
 // cannot give say so and are skipped.
 bool windowsPrograms();
 
+// Says in the test's output that a row of a table does not apply to the
+// programs under test, and why; the caller goes on with the next row.
+void skipRow(const std::string& row, const std::string& reason);
+
 struct ChildResult {
     bool exited = false;     // ended by exit (else by a signal, or timed out)
     int status = -1;         // exit status

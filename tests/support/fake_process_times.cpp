@@ -20,6 +20,8 @@ bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicr
     return true;
 }
 
+std::uint64_t processTimeCountsPerSecond() { return 1000000u; }
+
 std::uint64_t millisecondsSinceStart() { return 1234; }
 
 }  // namespace relax19::platform

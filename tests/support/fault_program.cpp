@@ -11,7 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -79,6 +85,12 @@ __attribute__((noinline)) void smashedFrame() {
 
 void say(const char* text) { write(2, text, std::strlen(text)); }
 
+#if defined(_WIN32)
+// An exception of a code no table names, as a language runtime raises
+// one: it comes to the report when nothing catches it.
+__attribute__((noinline)) void raiseOwnCode() { RaiseException(0xE0000123u, 0, 0, nullptr); }
+#endif
+
 void run() {
     if (!std::strcmp(mode, "null-write")) nullWrite();
     else if (!std::strcmp(mode, "illegal")) illegalHere();
@@ -92,6 +104,9 @@ void run() {
 #if !defined(_WIN32)
     // A fault signal sent from outside; Windows has no such thing.
     else if (!std::strcmp(mode, "kill-segv")) kill(getpid(), SIGSEGV);
+#endif
+#if defined(_WIN32)
+    else if (!std::strcmp(mode, "own-code")) raiseOwnCode();
 #endif
     else if (!std::strcmp(mode, "wild-jump")) wildJump();
     else if (!std::strcmp(mode, "template")) faults::inTemplate<3>();
@@ -124,6 +139,12 @@ void run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The runtime's own writes as they are, a line end as LF, as the
+    // tests expect of every system.
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+#endif
     if (argc > 1) mode = argv[1];
     if (argc > 2) argument = argv[2];
     relax19::services::startProcessServices();

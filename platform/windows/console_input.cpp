@@ -1,0 +1,39 @@
+#include "platform/console_input.h"
+
+#include <windows.h>
+
+namespace relax19::platform {
+
+long readStandardInput(char* buffer, std::size_t capacity) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;
+    const DWORD wanted = capacity > 0x10000u ? 0x10000u : static_cast<DWORD>(capacity);
+    for (;;) {
+        DWORD count = 0;
+        SetLastError(NO_ERROR);
+        if (ReadFile(input, buffer, wanted, &count, nullptr)) {
+            // A console read that control-C broke off gives nothing and
+            // says so: the event's handler is ending the process, and if
+            // the event was ignored the user is still to type the line.
+            if (count == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
+                Sleep(10);
+                continue;
+            }
+            return static_cast<long>(count);
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_OPERATION_ABORTED) {
+            Sleep(10);
+            continue;
+        }
+        // The writer of a pipe has closed it: the end of the input.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA) return 0;
+        return -1;
+    }
+}
+
+// A console that goes away ends the process through its window-CLOSE
+// event; a read tells nothing more than the end of input, so no sign here.
+bool standardInputHungUp() { return false; }
+
+}  // namespace relax19::platform

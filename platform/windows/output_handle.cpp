@@ -1,0 +1,144 @@
+#include "platform/output_handle.h"
+
+#include <cstring>
+#include <windows.h>
+
+// Safe in an exception handler and on the console-event thread, as the
+// header asks, except where it says otherwise: each routine is one or two
+// system calls on the caller's storage, nothing allocated, no lock of the
+// runtime's taken.
+
+namespace relax19::platform {
+namespace {
+
+HANDLE systemHandle(OutputHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+OutputHandle ownHandle(HANDLE handle) { return reinterpret_cast<OutputHandle>(handle); }
+
+DWORD standardHandleNumber(StandardStream stream) {
+    switch (stream) {
+        case StandardStream::input: return STD_INPUT_HANDLE;
+        case StandardStream::output: return STD_OUTPUT_HANDLE;
+        case StandardStream::error: return STD_ERROR_HANDLE;
+    }
+    return STD_OUTPUT_HANDLE;
+}
+
+// Not inherited by commands run at the pause: the report file and the log
+// are this process's own.
+int openHandle(const char* name, DWORD access, DWORD disposition, OutputHandle& handle) {
+    const HANDLE opened = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = ownHandle(opened);
+    return opened == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+}
+
+}  // namespace
+
+OutputHandle standardHandle(StandardStream stream) {
+    const HANDLE handle = GetStdHandle(standardHandleNumber(stream));
+    // A process started without the handle has none (null).
+    return handle ? ownHandle(handle) : noHandle;
+}
+
+int writeAll(OutputHandle handle, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!WriteFile(systemHandle(handle), bytes, chunk, &written, nullptr)) return static_cast<int>(GetLastError());
+        if (written == 0) return ERROR_WRITE_FAULT;
+        bytes += written;
+        count -= written;
+    }
+    return 0;
+}
+
+// A disk file whose end can be set. Wine hands a program started from a
+// Unix shell its redirected standard output as a handle that has a write
+// position but refuses SetEndOfFile, as it refuses every question about the
+// file: such a file is written on without cuts, not ended at its first line.
+bool isDiskFile(OutputHandle handle) {
+    BY_HANDLE_FILE_INFORMATION information {};
+    return GetFileType(systemHandle(handle)) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(systemHandle(handle), &information);
+}
+
+int writePosition(OutputHandle handle, std::int64_t& position) {
+    LARGE_INTEGER zero {};
+    LARGE_INTEGER at {};
+    if (!SetFilePointerEx(systemHandle(handle), zero, &at, FILE_CURRENT)) return static_cast<int>(GetLastError());
+    position = at.QuadPart;
+    return 0;
+}
+
+int cutAt(OutputHandle handle, std::int64_t position) {
+    LARGE_INTEGER at {};
+    at.QuadPart = position;
+    if (!SetFilePointerEx(systemHandle(handle), at, nullptr, FILE_BEGIN)) return static_cast<int>(GetLastError());
+    if (!SetEndOfFile(systemHandle(handle))) return static_cast<int>(GetLastError());
+    return 0;
+}
+
+int openReportFile(const char* name, OutputHandle& handle) {
+    return openHandle(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
+}
+
+int openConsoleOutput(OutputHandle& handle) {
+    return openHandle("CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, handle);
+}
+
+// Append-only access: the system puts every write at the end of the file,
+// whoever else appends to it meanwhile.
+int openForAppend(const char* name, OutputHandle& handle) {
+    return openHandle(name, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, handle);
+}
+
+void closeHandle(OutputHandle handle) { CloseHandle(systemHandle(handle)); }
+
+int reopenStandardErrorForAppend(const char* name) {
+    OutputHandle handle = noHandle;
+    if (const int error = openForAppend(name, handle)) return error;
+    // The handle it replaces stays open: it is our parent's as well, and a
+    // command run at the pause may still be given it.
+    if (!SetStdHandle(STD_ERROR_HANDLE, systemHandle(handle))) {
+        const int error = static_cast<int>(GetLastError());
+        closeHandle(handle);
+        return error;
+    }
+    return 0;
+}
+
+const char* nullDeviceName() { return "NUL"; }
+
+bool fullPathName(const char* name, char* path, std::size_t capacity) {
+    const DWORD length = GetFullPathNameA(name, static_cast<DWORD>(capacity), path, nullptr);
+    return length > 0 && length < capacity;
+}
+
+OpenFailure openFailureKind(int error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH: return OpenFailure::notFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT: return OpenFailure::permissionDenied;
+        default: return OpenFailure::other;
+    }
+}
+
+// The system's message table, into the caller's buffer: nothing is
+// allocated. It reads the system's message resources, which the process
+// has mapped since it started.
+bool systemErrorText(int error, char* text, std::size_t capacity) {
+    if (capacity == 0) return false;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(error), 0, text, static_cast<DWORD>(capacity), nullptr);
+    if (length == 0 || length >= capacity) return false;
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+    text[length] = '\0';
+    return length > 0;
+}
+
+}  // namespace relax19::platform

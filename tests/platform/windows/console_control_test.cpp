@@ -1,0 +1,52 @@
+// The console's control events as the program's console events, called
+// directly: Wine delivers only control-C to a program, the other events
+// never reach it there.
+#include "platform/console_events.h"
+#include "platform/windows/console_control.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+using namespace relax19::platform;
+
+std::vector<int> handed;
+
+bool takeTheThree(int event) {
+    handed.push_back(event);
+    return event == consoleControlC || event == consoleControlBreak || event == consoleWindowClose;
+}
+
+TEST(ConsoleControl, EachControlEventIsTheProgramsEventAndGetsTheProgramsAnswer) {
+    startConsoleEvents(takeTheThree);
+    struct Case {
+        DWORD control;
+        int event;      // -1: none the program knows
+        BOOL answer;    // FALSE: the system's default handling follows
+    };
+    const Case cases[] = {
+        {CTRL_C_EVENT, consoleControlC, TRUE},
+        {CTRL_BREAK_EVENT, consoleControlBreak, TRUE},
+        {CTRL_CLOSE_EVENT, consoleWindowClose, TRUE},
+        // Logoff and shutdown are handed on and left to the system.
+        {CTRL_LOGOFF_EVENT, consoleLogoff, FALSE},
+        {CTRL_SHUTDOWN_EVENT, consoleShutdown, FALSE},
+        {3, -1, FALSE},
+        {4, -1, FALSE},
+        {7, -1, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        handed.clear();
+        EXPECT_EQ(consoleEventOfControl(c.control), c.event);
+        EXPECT_EQ(onConsoleControl(c.control), c.answer);
+        if (c.event >= 0)
+            EXPECT_EQ(handed, std::vector<int> {c.event});
+        else
+            EXPECT_TRUE(handed.empty());
+    }
+}
+
+}  // namespace
