@@ -26,6 +26,14 @@ long readStandardInput(char* buffer, std::size_t capacity) {
             Sleep(10);
             continue;
         }
+        // A pipe handed over in non-blocking mode that has nothing yet:
+        // waited on, as a blocking one would be.
+        DWORD state = 0;
+        if (error == ERROR_NO_DATA &&
+            GetNamedPipeHandleStateA(input, &state, nullptr, nullptr, nullptr, nullptr, 0) && (state & PIPE_NOWAIT)) {
+            Sleep(10);
+            continue;
+        }
         // The writer of a pipe has closed it: the end of the input.
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA) return 0;
         return -1;

@@ -1,6 +1,7 @@
 #include "platform/output_handle.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <windows.h>
 
 // Safe in an exception handler and on the console-event thread, as the
@@ -32,6 +33,39 @@ int openHandle(const char* name, DWORD access, DWORD disposition, OutputHandle& 
     return opened == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
 }
 
+// The handles this process opened for appending: every write of theirs
+// goes to the end, whoever else writes there, so none is cut or moved.
+// Filled on the run's thread before the connection's first write.
+constexpr int appendHandleLimit = 4;
+HANDLE appendHandles[appendHandleLimit];
+int appendHandleCount = 0;
+
+void noteAppendHandle(HANDLE handle) {
+    if (appendHandleCount < appendHandleLimit) appendHandles[appendHandleCount++] = handle;
+}
+
+bool isAppendHandle(HANDLE handle) {
+    for (int index = 0; index < appendHandleCount; ++index)
+        if (appendHandles[index] == handle) return true;
+    return false;
+}
+
+// A pipe its creator put in non-blocking mode: a write that finds it full
+// takes nothing and fails nothing.
+bool isNonBlockingPipe(HANDLE handle) {
+    DWORD state = 0;
+    return GetFileType(handle) == FILE_TYPE_PIPE &&
+           GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) && (state & PIPE_NOWAIT);
+}
+
+bool sameFile(HANDLE first, HANDLE second) {
+    BY_HANDLE_FILE_INFORMATION one {};
+    BY_HANDLE_FILE_INFORMATION other {};
+    return GetFileType(first) == FILE_TYPE_DISK && GetFileInformationByHandle(first, &one) &&
+           GetFileInformationByHandle(second, &other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 }  // namespace
 
 OutputHandle standardHandle(StandardStream stream) {
@@ -45,7 +79,12 @@ int writeAll(OutputHandle handle, const char* bytes, std::size_t count) {
         const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
         DWORD written = 0;
         if (!WriteFile(systemHandle(handle), bytes, chunk, &written, nullptr)) return static_cast<int>(GetLastError());
-        if (written == 0) return ERROR_WRITE_FAULT;
+        if (written == 0) {
+            // Waits until the reader has taken some, as control-C still can.
+            if (!isNonBlockingPipe(systemHandle(handle))) return ERROR_WRITE_FAULT;
+            Sleep(1);
+            continue;
+        }
         bytes += written;
         count -= written;
     }
@@ -58,7 +97,7 @@ int writeAll(OutputHandle handle, const char* bytes, std::size_t count) {
 // file: such a file is written on without cuts, not ended at its first line.
 bool isDiskFile(OutputHandle handle) {
     BY_HANDLE_FILE_INFORMATION information {};
-    return GetFileType(systemHandle(handle)) == FILE_TYPE_DISK &&
+    return !isAppendHandle(systemHandle(handle)) && GetFileType(systemHandle(handle)) == FILE_TYPE_DISK &&
            GetFileInformationByHandle(systemHandle(handle), &information);
 }
 
@@ -66,6 +105,14 @@ int writePosition(OutputHandle handle, std::int64_t& position) {
     LARGE_INTEGER zero {};
     LARGE_INTEGER at {};
     if (!SetFilePointerEx(systemHandle(handle), zero, &at, FILE_CURRENT)) return static_cast<int>(GetLastError());
+    position = at.QuadPart;
+    return 0;
+}
+
+int moveToEnd(OutputHandle handle, std::int64_t& position) {
+    LARGE_INTEGER zero {};
+    LARGE_INTEGER at {};
+    if (!SetFilePointerEx(systemHandle(handle), zero, &at, FILE_END)) return static_cast<int>(GetLastError());
     position = at.QuadPart;
     return 0;
 }
@@ -78,8 +125,16 @@ int cutAt(OutputHandle handle, std::int64_t position) {
     return 0;
 }
 
+// Write access only: a pipe named as the report then has a reader other
+// than the program, and a reader that goes is a refused write.
 int openReportFile(const char* name, OutputHandle& handle) {
-    return openHandle(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
+    return openHandle(name, GENERIC_WRITE, OPEN_ALWAYS, handle);
+}
+
+int openReportFileForAppend(const char* name, OutputHandle& handle) {
+    const int error = openForAppend(name, handle);
+    if (error == 0) noteAppendHandle(systemHandle(handle));
+    return error;
 }
 
 int openConsoleOutput(OutputHandle& handle) {
@@ -105,6 +160,26 @@ int reopenStandardErrorForAppend(const char* name) {
         return error;
     }
     return 0;
+}
+
+// The system has no names of its own for the standard handles (the
+// console's are told apart above the platform); a name can still be the
+// very disk file that standard output or error writes to.
+bool namesStandardStream(const char* name, StandardStream& stream) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    for (const StandardStream candidate : {StandardStream::output, StandardStream::error}) {
+        const OutputHandle standard = standardHandle(candidate);
+        if (standard != noHandle && sameFile(systemHandle(standard), file)) {
+            stream = candidate;
+            found = true;
+            break;
+        }
+    }
+    CloseHandle(file);
+    return found;
 }
 
 const char* nullDeviceName() { return "NUL"; }

@@ -21,6 +21,12 @@ const std::string windowClose = "vexlog: error (200): program aborting due to wi
 // The line end of what a command writes: cmd.exe's echo ends its line with
 // CR LF.
 const std::string commandLineEnd = windowsPrograms() ? "\r\n" : "\n";
+// A command that reads the line after its own and shows it, then the empty
+// line that ends the pause. cmd.exe has no command that reads one line
+// only (Wine's set /p takes all there is), so there the command reads to
+// the end of the input, after which the pause ends as at the end of input.
+const std::string readsNextLine = windowsPrograms() ? "more\nsecond\n" : "read x; echo got $x\nsecond\n\n";
+const std::string nextLineShown = windowsPrograms() ? "second\n" : "got second\n";
 
 // One line is one command, however the line arrives: whole, in pieces, or
 // with other lines in one read; on a pipe as on a terminal.
@@ -64,19 +70,20 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         {"on a terminal that hangs up: the window-close event", InputFrom::terminal, {}, prompt, 2, windowClose, true},
         // The pause takes its line and no byte more: a command reads what
         // follows, as after a shell's prompt.
-        {"a command reads the line that follows its own", InputFrom::text, {"read x; echo got $x\nsecond\n\n"},
-         prompt + "got second\n" + prompt},
+        {"a command reads the line that follows its own", InputFrom::text, {readsNextLine},
+         prompt + nextLineShown + prompt},
         {"on a terminal: a command reads the next line typed", InputFrom::terminal,
          {"read x; echo got $x\n", "second\n", "\n"}, prompt + "got second\n" + prompt},
         // A line ends at CR, LF or CR LF; its end is not part of the command.
-        {"a line ended by CR LF runs without its CR", InputFrom::text, {"echo abc\r\n\r\n"}, prompt + "abc\n" + prompt},
+        {"a line ended by CR LF runs without its CR", InputFrom::text, {"echo abc\r\n\r\n"},
+         prompt + "abc" + commandLineEnd + prompt},
         {"a lone CR ends a line", InputFrom::text, {"echo one\recho two\r\r"},
-         prompt + "one\n" + prompt + "two\n" + prompt},
+         prompt + "one" + commandLineEnd + prompt + "two" + commandLineEnd + prompt},
         {"a line in pieces split inside its CR LF", InputFrom::text, {"echo abc\r", "\necho def\n\n"},
-         prompt + "abc\n" + prompt + "def\n" + prompt},
+         prompt + "abc" + commandLineEnd + prompt + "def" + commandLineEnd + prompt},
         // Nothing there yet is no end of input.
         {"non-blocking input: the pause waits for its line", InputFrom::text, {"echo late\n", "\n"},
-         prompt + "late\n" + prompt, 0, "", false, true},
+         prompt + "late" + commandLineEnd + prompt, 0, "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
