@@ -14,7 +14,10 @@
 #include <string>
 
 namespace relax19::bench::native {
-void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
+void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int waveLength);
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
+    relaxSweepsInWaves(iterationCount, gosa, chosenWaveLength());
+}
 }
 
 namespace {

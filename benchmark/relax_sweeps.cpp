@@ -2,9 +2,9 @@
 // operation in double on the single-precision values, the ten terms added
 // in their order, one rounding at each store, the residual rounded once per
 // run of five. Speed comes from elsewhere:
-// - four points at a time in double vectors (compiler vector extensions:
-//   AVX2 on the path compiled for it, narrower units or scalar code
-//   elsewhere, the same bits everywhere);
+// - points in double vectors as wide as the path's registers (compiler
+//   vector extensions: eight doubles with AVX-512, four with AVX2, narrower
+//   units or scalar code holding four elsewhere, the same bits everywhere);
 // - the solution values are read in double from a ring of three planes,
 //   each widened once, not once per use;
 // - sweeps go in waves of a few: each follows the one before it a plane
@@ -29,8 +29,8 @@
 #include <immintrin.h>
 #endif
 
-// Without AVX the compilers note that 32-byte vectors are passed
-// differently; these never leave this file, so no caller can disagree.
+// Without AVX the compilers note that wide vectors are passed differently;
+// these never leave this file, so no caller can disagree.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #if !defined(RELAX19_SWEEPS_PATH)
@@ -41,8 +41,19 @@ namespace relax19::bench {
 namespace RELAX19_SWEEPS_PATH {
 namespace {
 
-using Doubles = double __attribute__((vector_size(lanes * sizeof(double))));
-using Floats = float __attribute__((vector_size(lanes * sizeof(float))));
+#if defined(__AVX512F__)
+constexpr int pathLanes = 8;
+#else
+constexpr int pathLanes = 4;
+#endif
+static_assert(pathLanes <= maxLanes, "the rings have room for the widest vector");
+// Runs of the previous row's residual summed per vector: as many as keep
+// the chain up with the vectors (a row has 50 runs; with eight doubles a
+// vector, 32 vectors).
+constexpr int runsPerVector = (pathLanes + residualRunLength - 1) / residualRunLength;
+
+using Doubles = double __attribute__((vector_size(pathLanes * sizeof(double))));
+using Floats = float __attribute__((vector_size(pathLanes * sizeof(float))));
 
 // The last sweep's new values of one row, held in the nearest cache until
 // the row is done and then stored into solution (and, in the call's final
@@ -62,7 +73,11 @@ inline Doubles loadDoubles(const double* at) {
 }
 
 inline Doubles loadWidened(const float* at) {
-#if defined(__AVX__)
+#if defined(__AVX512F__)
+    // One instruction, as below; the form with every lane selected, since
+    // GCC 12 warns about the plain one's undefined start value.
+    return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(at));
+#elif defined(__AVX__)
     // One instruction; the generic conversion below takes four with GCC 12.
     return _mm256_cvtps_pd(_mm_loadu_ps(at));
 #else
@@ -79,7 +94,9 @@ inline Doubles loadWidened(const float* at) {
 // add pipes, which the widening conversions also use, to the multiply
 // pipes. Only a NaN's payload could differ.
 inline Doubles addExactProduct(Doubles sum, Doubles a, Doubles b) {
-#if defined(__FMA__) && defined(__AVX__)
+#if defined(__FMA__) && defined(__AVX512F__)
+    return _mm512_fmadd_pd(a, b, sum);
+#elif defined(__FMA__) && defined(__AVX__)
     return _mm256_fmadd_pd(a, b, sum);
 #else
     return sum + a * b;
@@ -163,8 +180,8 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
          centreRow + upOffset - rowLength,
          centreRow + downOffset + rowLength,
          centreRow + downOffset - rowLength};
-    const Doubles omegaVector = {omega, omega, omega, omega};
-    // Four points from i = 2 + first: their new values and squared
+    const Doubles omegaVector = Doubles {} + omega;
+    // A vector of points from i = 2 + first: their new values and squared
     // corrections. The attribute is in the GNU form: written [[...]] here,
     // Clang would take it for one on the lambda's type.
     auto relaxVector = [&](int first) __attribute__((always_inline)) {
@@ -206,12 +223,13 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
     // both, the partial stores made the compiler keep each vector's
     // results on the stack.
     int first = 0;
-    for (; first + lanes <= points; first += lanes) {
+    for (; first + pathLanes <= points; first += pathLanes) {
         const RelaxedVector v = relaxVector(first);
         if constexpr (WritesSolution) std::memcpy(newRow + first, &v.newValues, sizeof v.newValues);
         std::memcpy(rowSquares + first, &v.squares, sizeof v.squares);
         // The previous row's residual, in order, while the vectors run.
-        if (previous.nextRun < previous.runs) previous.addRun(residual);
+        for (int n = 0; n < runsPerVector; ++n)
+            if (previous.nextRun < previous.runs) previous.addRun(residual);
     }
     if (first < points) {
         const RelaxedVector v = relaxVector(first);
@@ -219,7 +237,8 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
             if constexpr (WritesSolution) newRow[first + lane] = v.newValues[lane];
             rowSquares[first + lane] = v.squares[lane];
         }
-        if (previous.nextRun < previous.runs) previous.addRun(residual);
+        for (int n = 0; n < runsPerVector; ++n)
+            if (previous.nextRun < previous.runs) previous.addRun(residual);
     }
     previousRow = previous;
     gosa = residual;
@@ -247,7 +266,7 @@ struct Sweep {
     float residual;
 };
 
-Sweep sweeps[waveLength];
+Sweep sweeps[maxWaveLength];
 
 // The row just computed: the residual chain sums the previous one to its
 // end and takes this one next.
@@ -368,7 +387,9 @@ float relaxWave(int count, const Extents& e, bool finalWave) {
 
 }  // namespace
 
-void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
+const int lanes = pathLanes;
+
+void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int waveLength) {
     const std::int32_t count = iterationCount;
     if (count <= 0) return;
     const Extents e = currentExtents();
@@ -376,9 +397,11 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
         gosa = 0.0f;
         return;
     }
-    for (std::int32_t left = count; left > 0; left -= waveLength) {
-        const int wave = left < waveLength ? static_cast<int>(left) : waveLength;
-        gosa = relaxWave(wave, e, left <= waveLength);
+    // One ring a sweep of the wave.
+    const int length = waveLength < 1 ? 1 : waveLength > maxWaveLength ? maxWaveLength : waveLength;
+    for (std::int32_t left = count; left > 0; left -= length) {
+        const int wave = left < length ? static_cast<int>(left) : length;
+        gosa = relaxWave(wave, e, left <= length);
     }
 }
 

@@ -1,5 +1,6 @@
 // The fast sweeps against the reference, bit for bit on whole fields, on
-// every instruction-set path this processor can run.
+// every instruction-set path and wave length (a path this processor
+// cannot run is reported skipped, with what it lacks).
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
@@ -21,7 +22,7 @@ using testing_support::SweepsKernel;
 // values only: there a fused multiply-add of two widened single-precision
 // factors and the separate product and sum give the same bits; which
 // payload a NaN operand would pass on is no part of what is compared.
-void expectSameAsReference(SweepsRoutine fast, std::int32_t sweeps, const char* what) {
+void expectSameAsReference(const std::function<void(const std::int32_t&, float&)>& fast, std::int32_t sweeps, const char* what) {
     const auto start = testing_support::takeSweepState();
     float referenceGosa = 0.5f;
     relaxSweepsReference(sweeps, referenceGosa);
@@ -41,6 +42,7 @@ void expectSameAsReference(SweepsRoutine fast, std::int32_t sweeps, const char* 
 class FastSweeps : public testing::TestWithParam<SweepsKernel> {};
 
 TEST_P(FastSweeps, StandardProblemMatchesReference) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     for (const std::int32_t sweeps : {1, 2, 3, 7, 50}) {
         testing_support::setStandardProblem();
         expectSameAsReference(GetParam().sweeps, sweeps, "standard problem");
@@ -48,6 +50,7 @@ TEST_P(FastSweeps, StandardProblemMatchesReference) {
 }
 
 TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     // Row lengths from 1 to 14 interior points cover every remainder of the
     // vector width and of the runs of five; the last is the full extent.
     const int extents[][3] = {{3, 3, 3},  {4, 5, 4},   {5, 4, 6},   {6, 7, 3},   {7, 3, 5},   {8, 6, 4},
@@ -57,7 +60,7 @@ TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
     std::uint32_t seed = 1;
     for (const auto& e : extents) {
         // Counts that end in the middle of a wave of sweeps and after one.
-        for (const std::int32_t sweeps : {1, 2, 4, 5, 8, 9}) {
+        for (const std::int32_t sweeps : {1, 2, 4, 5, 8, 9, 17}) {
             testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
             // What an earlier call left in nextSolution: the call's last
             // sweep must store every interior point there, and only those.
