@@ -387,8 +387,6 @@ float relaxWave(int count, const Extents& e, bool finalWave) {
 
 }  // namespace
 
-const int lanes = pathLanes;
-
 void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int waveLength) {
     const std::int32_t count = iterationCount;
     if (count <= 0) return;

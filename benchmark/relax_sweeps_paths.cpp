@@ -36,26 +36,34 @@ const SweepsPath* choose() {
 
 const SweepsPath sweepsPaths[] = {
 #if defined(RELAX19_SWEEPS_HAS_AVX512)
-    {"avx512", avx512::lanes, hasAvx512, "AVX-512F, VL, DQ and FMA", avx512::relaxSweepsInWaves,
+    {"avx512", 8, hasAvx512, "AVX-512F, VL, DQ and FMA", avx512::relaxSweepsInWaves,
      avx512::relaxRowsInCache},
 #endif
 #if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
-    {"avx2+fma", avx2_fma::lanes, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves,
+    {"avx2+fma", 4, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves,
      avx2_fma::relaxRowsInCache},
 #endif
-    {"generic", generic::lanes, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxRowsInCache},
+    {"generic", 4, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxRowsInCache},
 };
 const int sweepsPathCount = sizeof sweepsPaths / sizeof sweepsPaths[0];
 
-// At start-up, before the run: the timed sweeps pay nothing for either choice.
-const SweepsPath* const chosen = choose();
-const int chosenWaves = waveLengthForCaches(processorCaches());
+const SweepsPath& chosenSweepsPath() {
+    static const SweepsPath* const chosen = choose();
+    return *chosen;
+}
 
-const SweepsPath& chosenSweepsPath() { return *chosen; }
-int chosenWaveLength() { return chosenWaves; }
+int chosenWaveLength() {
+    static const int chosen = waveLengthForCaches(processorCaches());
+    return chosen;
+}
+
+namespace {
+// At start-up, before the run: the timed sweeps pay nothing for either choice.
+[[maybe_unused]] const bool chosenAtStartUp = (chosenSweepsPath(), chosenWaveLength(), true);
+}  // namespace
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
-    chosen->sweeps(iterationCount, gosa, chosenWaves);
+    chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
 }
 
 }  // namespace relax19::bench

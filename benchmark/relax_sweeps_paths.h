@@ -10,7 +10,7 @@ using WaveSweepsRoutine = void (*)(const std::int32_t& iterationCount, float& go
 
 struct SweepsPath {
     const char* name;
-    int lanes;  // doubles a vector
+    int lanes;  // doubles a vector (eight with AVX-512, four elsewhere)
     bool (*runsHere)();  // whether this processor (and its system) has the instruction set
     const char* lacks;   // what the processor lacks where it cannot run the path
     WaveSweepsRoutine sweeps;
@@ -24,14 +24,14 @@ extern const SweepsPath sweepsPaths[];
 extern const int sweepsPathCount;
 
 // The best path this processor runs and the wave length for its caches,
-// both chosen once at start-up.
+// both chosen once, at start-up (or at the first call, should that come
+// during another file's static initialisation).
 const SweepsPath& chosenSweepsPath();
 int chosenWaveLength();
 
 // The same source compiled for each instruction set.
 #define RELAX19_DECLARE_SWEEPS_PATH(path)                                                   \
     namespace path {                                                                        \
-    extern const int lanes;                                                                 \
     void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int waveLength); \
     void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);                       \
     }

@@ -56,8 +56,17 @@ ProcessorCaches processorCaches() {
 }
 
 int waveLengthForCaches(const ProcessorCaches& caches) {
-    // TODO rule
-    return caches.secondLevel >= 1024 * 1024 ? 6 : 4;
+    // A wave holds, between one sweep's use of a plane and the next one's,
+    // about waveLength planes of every field and of the rings (some 2.7 MB
+    // each) in the last-level cache. Measured in one run, against waves
+    // of 4: on an AMD Zen 5 (1 MB second level per core, 32 MB last level)
+    // waves of 6 swept 1.08 times as fast, 5, 7 and 8 less; on a Zen 3
+    // (512 KB, 32 MB) waves of 6 and 8 were no faster. So the longer wave
+    // where the second level is that large and the last level holds its
+    // planes, else 4, which fits the last-level caches of common processors.
+    constexpr long long planesOfAWave = 6LL * 2700 * 1024;
+    if (caches.secondLevel >= 1024 * 1024 && caches.lastLevel >= 2 * planesOfAWave) return 6;
+    return 4;
 }
 
 }  // namespace relax19::bench
