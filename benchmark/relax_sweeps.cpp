@@ -395,7 +395,7 @@ void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int wav
         gosa = 0.0f;
         return;
     }
-    // One ring a sweep of the wave.
+    // At most one ring for each sweep of a wave.
     const int length = waveLength < 1 ? 1 : waveLength > maxWaveLength ? maxWaveLength : waveLength;
     for (std::int32_t left = count; left > 0; left -= length) {
         const int wave = left < length ? static_cast<int>(left) : length;

@@ -60,7 +60,7 @@ int waveLengthForCaches(const ProcessorCaches& caches) {
     // about waveLength planes of every field and of the rings (some 2.7 MB
     // each) in the last-level cache. Measured in one run, against waves
     // of 4: on an AMD Zen 5 (1 MB second level per core, 32 MB last level)
-    // waves of 6 swept 1.08 times as fast, 5, 7 and 8 less; on a Zen 3
+    // waves of 6 swept 1.06 to 1.08 times as fast, 5, 7 and 8 less; on a Zen 3
     // (512 KB, 32 MB) waves of 6 and 8 were no faster. So the longer wave
     // where the second level is that large and the last level holds its
     // planes, else 4, which fits the last-level caches of common processors.
