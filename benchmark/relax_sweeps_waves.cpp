@@ -63,9 +63,10 @@ int waveLengthForCaches(const ProcessorCaches& caches) {
     // waves of 6 swept 1.06 to 1.08 times as fast, 5, 7 and 8 less; on a Zen 3
     // (512 KB, 32 MB) waves of 6 and 8 were no faster. So the longer wave
     // where the second level is that large and the last level holds its
-    // planes, else 4, which fits the last-level caches of common processors.
+    // planes with half as much again to spare for the streams passing
+    // through, else 4, which fits the last-level caches of common processors.
     constexpr long long planesOfAWave = 6LL * 2700 * 1024;
-    if (caches.secondLevel >= 1024 * 1024 && caches.lastLevel >= 2 * planesOfAWave) return 6;
+    if (caches.secondLevel >= 1024 * 1024 && caches.lastLevel >= planesOfAWave * 3 / 2) return 6;
     return 4;
 }
 
