@@ -152,8 +152,9 @@ struct RelaxedVector {
 };
 
 // The binade [low, 2 low) of a residual, as low; 0 where it has none
-// (zero, subnormal, infinite or NaN).
-inline double binadeOf(float gosa) {
+// (zero, subnormal, infinite or NaN). Unused on the paths that sum every
+// row in order.
+[[maybe_unused]] inline double binadeOf(float gosa) {
     const std::uint32_t exponent = std::bit_cast<std::uint32_t>(gosa) & 0x7F800000u;
     if (exponent == 0 || exponent == 0x7F800000u) return 0.0;
     return static_cast<double>(std::bit_cast<float>(exponent));
@@ -267,12 +268,13 @@ inline bool finishRunSums(const double* squares, int points, const RunSums& sums
     return true;
 }
 #else
+// Every row in order: nothing to sum apart.
 constexpr bool sumsRunsApart = false;
 constexpr int blockVectors = 1;
 struct RunSums {};
 inline void startRunSums(RunSums&, double) {}
-inline void addBlock(const Doubles (&)[blockVectors], RunSums&) {}
-inline bool finishRunSums(const double*, int, const RunSums&, float&) { return false; }
+[[maybe_unused]] inline void addBlock(const Doubles (&)[blockVectors], RunSums&) {}
+[[maybe_unused]] inline bool finishRunSums(const double*, int, const RunSums&, float&) { return false; }
 #endif
 
 // One row of points: i = 2 .. iLast, storing new values and squares. The
