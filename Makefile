@@ -2,12 +2,15 @@
 # CMake and make).
 # make test: install what the tests lack (Debian/Ubuntu), build, pass every test.
 # make bench: the kernel benchmarks.
+# make windows: the 64-bit Windows exe, cross-built (Debian/Ubuntu's
+# mingw-w64), in build-windows/relax19.exe.
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: all configure build run test test-packages bench clean
+.PHONY: all configure build run test test-packages bench windows clean
 
 all: build
 
@@ -33,6 +36,11 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target relax19_bench
 	./$(BUILD)/bench/relax19_bench
+
+windows:
+	.ci/packages windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target relax19
 
 clean:
 	rm -rf $(BUILD)

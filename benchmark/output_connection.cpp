@@ -1,17 +1,15 @@
 #include "benchmark/output_connection.h"
 
 #include "platform/output_handle.h"
-#include "platform/standard_descriptors.h"
+#include "platform/process_end.h"
+#include "platform/standard_handles.h"
 #include "services/diagnostics.h"
 #include "services/env_flag.h"
 #include "services/finish.h"
 
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <unistd.h>
 
 namespace relax19::bench {
 
@@ -27,13 +25,19 @@ void setFileName(const char* name, std::size_t length) {
     reportConnection.fileName[length] = '\0';
 }
 
+char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Device names are told apart as the console system does: in any case.
 bool namesDevice(const char* name, std::size_t length, const char* device) {
-    return std::strlen(device) == length && strncasecmp(name, device, length) == 0;
+    if (std::strlen(device) != length) return false;
+    for (std::size_t at = 0; at < length; ++at)
+        if (lowerCase(name[at]) != lowerCase(device[at])) return false;
+    return true;
 }
 
-[[noreturn]] void failOpen(int error) {
-    const services::DiagnosticCode code = (error == ENOENT || error == ENOTDIR) ? services::fileNotFound
-                                          : (error == EACCES || error == EPERM || error == EROFS)
+[[noreturn]] void failOpen(platform::OpenFailure failure) {
+    const services::DiagnosticCode code = failure == platform::OpenFailure::notFound ? services::fileNotFound
+                                          : failure == platform::OpenFailure::permissionDenied
                                               ? services::permissionDenied
                                               : services::openFailure;
     const services::FormatArgument arguments[] = {services::numberArgument(reportUnit),
@@ -45,12 +49,12 @@ bool namesDevice(const char* name, std::size_t length, const char* device) {
 // Standard output; where the process started without one, the terminal.
 void openConsole() {
     setFileName("CONOUT$", 7);
-    reportConnection.handle = 1;
-    if (!platform::standardDescriptorWasOpen(1)) {
-        int fd = -1;
-        const int error = platform::openTerminal(fd);
-        if (error != 0) failOpen(error);
-        reportConnection.handle = fd;
+    reportConnection.handle = platform::standardHandle(platform::StandardStream::output);
+    if (!platform::standardHandleWasOpen(platform::StandardStream::output)) {
+        platform::OutputHandle console = platform::noHandle;
+        const int error = platform::openConsoleOutput(console);
+        if (error != 0) failOpen(platform::openFailureKind(error));
+        reportConnection.handle = console;
     }
 }
 
@@ -70,30 +74,40 @@ void openNamed(const char* value) {
     }
     setFileName(start, length);
     if (namesDevice(start, length, "ERR")) {
-        reportConnection.handle = 2;
+        reportConnection.handle = platform::standardHandle(platform::StandardStream::error);
         return;
     }
-    // NUL is the null device there, not a file of that name.
-    if (namesDevice(start, length, "NUL")) setFileName("/dev/null", 9);
+    // NUL is the null device, not a file of that name.
+    if (namesDevice(start, length, "NUL")) {
+        const char* device = platform::nullDeviceName();
+        setFileName(device, std::strlen(device));
+    }
     // A name the buffer cannot hold is longer than any path the system takes.
-    if (length >= sizeof reportConnection.fileName - 1) failOpen(ENAMETOOLONG);
-    int fd = -1;
-    const int error = platform::openReportFile(reportConnection.fileName, fd);
-    if (error != 0) failOpen(error);
-    reportConnection.handle = fd;
-    char fullPath[PATH_MAX];
-    if (realpath(reportConnection.fileName, fullPath)) setFileName(fullPath, std::strlen(fullPath));
+    if (length >= sizeof reportConnection.fileName - 1) failOpen(platform::OpenFailure::other);
+    platform::OutputHandle file = platform::noHandle;
+    const int error = platform::openReportFile(reportConnection.fileName, file);
+    if (error != 0) failOpen(platform::openFailureKind(error));
+    reportConnection.handle = file;
+    char fullPath[sizeof reportConnection.fileName];
+    if (platform::fullPathName(reportConnection.fileName, fullPath, sizeof fullPath))
+        setFileName(fullPath, std::strlen(fullPath));
 }
 
 void writeOut(const char* bytes, std::size_t count) {
-    const int fd = reportConnection.handle;
-    const off_t start = reportConnection.isDiskFile ? lseek(fd, 0, SEEK_CUR) : -1;
-    int error = platform::writeAll(fd, bytes, count);
-    if (error == 0 && reportConnection.isDiskFile) error = platform::cutAtWritePosition(fd);
+    const platform::OutputHandle handle = reportConnection.handle;
+    std::int64_t start = -1;
+    if (reportConnection.isDiskFile && platform::writePosition(handle, start) != 0) start = -1;
+    int error = platform::writeAll(handle, bytes, count);
+    std::int64_t end = 0;
+    // Cut the file at the write position, so it ends with the last line.
+    if (error == 0 && reportConnection.isDiskFile) {
+        error = platform::writePosition(handle, end);
+        if (error == 0) error = platform::cutAt(handle, end);
+    }
     if (error != 0) {
         // A file that took part of the line (a size limit, a full disk) is
         // cut back to where the line began: it ends with the last whole line.
-        if (start >= 0 && ftruncate(fd, start) == 0) lseek(fd, start, SEEK_SET);
+        if (start >= 0) platform::cutAt(handle, start);
         services::reportOutputFailure(error, reportConnection.unit, reportConnection.fileName);
     }
 }
@@ -110,7 +124,7 @@ void openReportConnection() {
         openNamed(value);
     else
         openConsole();
-    connection.isDiskFile = platform::isRegularFile(connection.handle);
+    connection.isDiskFile = platform::isDiskFile(connection.handle);
     connection.buffered = services::isEnvFlagSet("TESS_BUFFERED");
     opened.store(true);
     services::addFinishAction(closeReportConnection);
@@ -121,8 +135,7 @@ void claimForStatement() {
     while (!reportConnection.state.compare_exchange_strong(expected, connectionInUse)) {
         // Only the finish holds the connection for good, and it ends the
         // process: this thread has nothing left to write.
-        if (expected == connectionClosed)
-            for (;;) pause();
+        if (expected == connectionClosed) platform::waitForProcessEnd();
         expected = connectionFree;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The process's one report connection: where the lines go and how.
+#include "platform/output_handle.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -21,7 +23,7 @@ enum ConnectionState : int { connectionFree = 0, connectionInUse = 1, connection
 struct OutputConnection {
     int unit;
     char fileName[4097];
-    int handle;
+    platform::OutputHandle handle;
     bool isDiskFile;
     bool buffered;
     char line[lineWidth + 2];

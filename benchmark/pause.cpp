@@ -2,8 +2,8 @@
 
 #include "benchmark/pause_input.h"
 #include "platform/command.h"
+#include "platform/console_input.h"
 #include "platform/output_handle.h"
-#include "platform/terminal.h"
 #include "services/console_events.h"
 
 #include <cstring>
@@ -47,14 +47,14 @@ void pauseAtEnd(const char* text, std::size_t length) {
     const std::size_t promptLength = pausePrompt(text, length, promptBuffer, sizeof promptBuffer);
     for (;;) {
         // A prompt that cannot be written is no reason to stop.
-        platform::writeAll(1, promptBuffer, promptLength);
-        const PauseInput input = readPauseLine(0, inputBuffer);
+        platform::writeAll(platform::standardHandle(platform::StandardStream::output), promptBuffer, promptLength);
+        const PauseInput input = readPauseLine(inputBuffer);
         if (input == PauseInput::tooLong) continue;
         if (input == PauseInput::ended) {
             // A terminal that hung up is the window closing, whichever of
             // its two signs, this end of input or the hang-up signal,
             // comes first.
-            if (platform::terminalHungUp(0)) services::onConsoleEvent(services::windowCloseEvent);
+            if (platform::standardInputHungUp()) services::onConsoleEvent(services::windowCloseEvent);
             // Otherwise the end of input ends the pause too: waiting on an
             // input that has ended would never end.
             return;

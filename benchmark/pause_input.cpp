@@ -1,8 +1,8 @@
 #include "benchmark/pause_input.h"
 
-#include <cerrno>
+#include "platform/console_input.h"
+
 #include <cstring>
-#include <unistd.h>
 
 namespace relax19::bench {
 namespace {
@@ -13,7 +13,7 @@ std::size_t pendingLength = 0;
 
 }  // namespace
 
-PauseInput readPauseLine(int fd, char* line) {
+PauseInput readPauseLine(char* line) {
     std::size_t length = 0;
     bool dropping = false;
     for (;;) {
@@ -34,10 +34,7 @@ PauseInput readPauseLine(int fd, char* line) {
             dropping = true;
             pendingLength = 0;
         }
-        ssize_t count;
-        do {
-            count = ::read(fd, pending + pendingLength, pauseLineLimit - pendingLength);
-        } while (count < 0 && errno == EINTR);
+        const long count = platform::readStandardInput(pending + pendingLength, pauseLineLimit - pendingLength);
         if (count <= 0) {
             pendingLength = 0;
             line[0] = '\0';

@@ -15,8 +15,8 @@ enum class PauseInput {
     ended,    // no more input (at its end, closed, a failed read); an unfinished line is dropped
 };
 
-// Reads the next line from `fd` into `line` (pauseLineLimit bytes, then a
-// NUL). Bytes after the line end stay for the next call.
-PauseInput readPauseLine(int fd, char* line);
+// Reads the next line from standard input into `line` (pauseLineLimit
+// bytes, then a NUL). Bytes after the line end stay for the next call.
+PauseInput readPauseLine(char* line);
 
 }  // namespace relax19::bench

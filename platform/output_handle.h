@@ -1,31 +1,65 @@
 #pragma once
-// The report's output handles: standard output, the terminal, named files.
-// Every routine here is async-signal-safe unless it says otherwise: the
-// finish may run on the console-event thread or inside a fault handler.
+// The report's and the diagnostics' output handles: the standard ones, the
+// console, named files. A handle is the system's own (a descriptor or a
+// handle), carried opaquely above the platform. Errors are the system's
+// own numbers (errno, GetLastError), 0 for success.
+// Every routine here is signal-safe unless it says otherwise: the finish
+// may run on the console-event thread or inside a fault handler.
 #include <cstddef>
+#include <cstdint>
 
 namespace relax19::platform {
 
-// Writes every byte, looping over short counts and retrying when a signal
-// interrupts the call. Returns 0, or the errno of the refused write.
-int writeAll(int fd, const char* bytes, std::size_t count);
+using OutputHandle = std::intptr_t;
+constexpr OutputHandle noHandle = -1;
 
-// Sets the end of the file at its current write position, so that the
-// file ends with the last bytes written. Returns 0 or an errno.
-int cutAtWritePosition(int fd);
+enum class StandardStream { input, output, error };
 
-bool isRegularFile(int fd);
+// The process's standard input, output or error as it is now (standard
+// error follows reopenStandardErrorForAppend).
+OutputHandle standardHandle(StandardStream stream);
 
-// Opens a report file for reading and writing, created when absent, never
-// truncated, positioned at its start. Returns 0 and the descriptor, or an
-// errno. Not signal-safe (only used on the run's thread).
-int openReportFile(const char* name, int& fd);
+// Writes every byte, looping over short counts and retrying when an
+// interrupt breaks the call. Returns 0, or the error of the refused write.
+int writeAll(OutputHandle handle, const char* bytes, std::size_t count);
 
-// Opens the controlling terminal for writing. Returns 0 or an errno.
-int openTerminal(int& fd);
+// Whether the handle is a file on disk (one that has a write position).
+bool isDiskFile(OutputHandle handle);
 
-// Opens a file for appending, created when absent. Returns 0 and the
-// descriptor, or an errno.
-int openForAppend(const char* name, int& fd);
+// The write position of a disk file. Returns 0 or an error.
+int writePosition(OutputHandle handle, std::int64_t& position);
+
+// Sets the end of the file at `position` and writes on from there, so the
+// file ends with the last bytes written before it. Returns 0 or an error.
+int cutAt(OutputHandle handle, std::int64_t position);
+
+// Opens a report file for writing, created when absent, never truncated,
+// positioned at its start. Not signal-safe (only on the run's thread).
+int openReportFile(const char* name, OutputHandle& handle);
+
+// Opens the console for writing: the terminal the process runs in.
+int openConsoleOutput(OutputHandle& handle);
+
+// Opens a file for appending, created when absent.
+int openForAppend(const char* name, OutputHandle& handle);
+
+void closeHandle(OutputHandle handle);
+
+// Reopens standard error for appending on the named file; one that cannot
+// be opened leaves standard error as it is. Returns 0 or an error.
+int reopenStandardErrorForAppend(const char* name);
+
+// The name of the null device, which discards what it is given.
+const char* nullDeviceName();
+
+// The full path of a file name, as the system resolves it. Not signal-safe.
+bool fullPathName(const char* name, char* path, std::size_t capacity);
+
+enum class OpenFailure { notFound, permissionDenied, other };
+OpenFailure openFailureKind(int error);
+
+// The system's own text for an error, without a line end. Returns false
+// when the system has none.
+bool systemErrorText(int error, char* text, std::size_t capacity);
 
 }  // namespace relax19::platform

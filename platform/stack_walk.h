@@ -1,8 +1,8 @@
 #pragma once
 // Call frames of the running program and what the modules say of them.
-// After initStackWalk, captureFrames and describeFrame are safe in a signal
-// handler: the module table and libbacktrace's state are made beforehand
-// and libbacktrace reads debug data only through mmap and read.
+// After initStackWalk, captureFrames and describeFrame are safe in a
+// signal handler and in an exception handler: what they need is made
+// beforehand.
 #include <cstdint>
 
 namespace relax19::platform {
@@ -19,15 +19,14 @@ struct FrameDescription {
 void initStackWalk();
 bool stackWalkAvailable();
 
-// The return addresses of the calling thread's frames, innermost first,
-// leaving out the `skip` innermost frames above the caller of this routine.
-int captureFrames(std::uintptr_t* pcs, int capacity, int skip);
+// The code addresses of the calling thread's frames, innermost first, as
+// return addresses less one. Without a context: leaving out the `skip`
+// innermost frames above the caller of this routine. With an exception's
+// processor state: from the frame in which the exception arose (its own
+// address first), `skip` not used.
+int captureFrames(std::uintptr_t* pcs, int capacity, int skip, const void* exceptionContext = nullptr);
 
 void describeFrame(std::uintptr_t pc, FrameDescription& frame);
-
-// Whether the address lies in a module loaded at start-up, so the bytes
-// there can be read. Signal-safe.
-bool isInLoadedModule(std::uintptr_t address);
 
 // The last path component of `path`.
 const char* fileNamePart(const char* path);

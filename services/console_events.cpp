@@ -1,26 +1,13 @@
 #include "services/console_events.h"
 
-#include "platform/signals.h"
+#include "platform/console_events.h"
 #include "services/diagnostics.h"
 #include "services/finish.h"
 
-#include <csignal>
-
 namespace relax19::services {
-namespace {
 
-void onInterrupt(int signalNumber) { onConsoleEvent(consoleEventOfSignal(signalNumber)); }
-
-}  // namespace
-
-int consoleEventOfSignal(int signalNumber) {
-    switch (signalNumber) {
-        case SIGINT: return controlCEvent;
-        case SIGQUIT: return controlBreakEvent;
-        case SIGHUP: return windowCloseEvent;
-        default: return -1;
-    }
-}
+static_assert(controlCEvent == platform::consoleControlC && controlBreakEvent == platform::consoleControlBreak &&
+              windowCloseEvent == platform::consoleWindowClose);
 
 bool onConsoleEvent(int event) {
     const char* name = nullptr;
@@ -36,6 +23,6 @@ bool onConsoleEvent(int event) {
     abortRun(event);
 }
 
-void registerConsoleEvents() { platform::startInterruptThread(onInterrupt); }
+void registerConsoleEvents() { platform::startConsoleEvents(onConsoleEvent); }
 
 }  // namespace relax19::services

@@ -1,6 +1,6 @@
 #pragma once
-// Console interrupts: control-C, control-BREAK and the closing of the
-// terminal, taken on their own thread.
+// Console events: control-C, control-BREAK and the closing of the console
+// window, taken on the platform's thread.
 
 namespace relax19::services {
 
@@ -9,11 +9,9 @@ constexpr int controlBreakEvent = 1;
 constexpr int windowCloseEvent = 2;
 
 // Writes "program aborting due to ... event" and ends the process with the
-// event's number as status; returns false for any other event.
+// event's number as status; returns false for any other event (logoff,
+// shutdown), which the system then handles as it would without us.
 bool onConsoleEvent(int event);
-
-// SIGINT is control-C, SIGQUIT control-BREAK, SIGHUP the closed terminal.
-int consoleEventOfSignal(int signalNumber);
 
 // Starts the event thread. Before any other thread exists.
 void registerConsoleEvents();

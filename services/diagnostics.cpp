@@ -1,6 +1,7 @@
 #include "services/diagnostics.h"
 
 #include "platform/output_handle.h"
+#include "platform/processor_exceptions.h"
 #include "services/env_flag.h"
 #include "services/exception_report.h"
 #include "services/finish.h"
@@ -8,11 +9,8 @@
 #include "services/traceback.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 namespace relax19::services {
 namespace {
@@ -31,21 +29,18 @@ void redirectStandardErrorOnce() {
     if (firstDiagnosticDone.exchange(true)) return;
     const char* name = std::getenv("TESS0");
     if (!name || !name[0]) return;
-    int fd = -1;
-    if (platform::openForAppend(name, fd) != 0) return;
-    if (fd != 2) {
-        dup2(fd, 2);
-        close(fd);
-    }
+    platform::reopenStandardErrorForAppend(name);
 }
+
+platform::OutputHandle standardError() { return platform::standardHandle(platform::StandardStream::error); }
 
 void writeLog(const char* text, std::size_t length) {
     const char* name = std::getenv("TES_DIAGNOSTIC_LOG_FILE");
     if (!name || !name[0]) return;
-    int fd = -1;
-    if (platform::openForAppend(name, fd) != 0) return;
-    platform::writeAll(fd, text, length);
-    close(fd);
+    platform::OutputHandle log = platform::noHandle;
+    if (platform::openForAppend(name, log) != 0) return;
+    platform::writeAll(log, text, length);
+    platform::closeHandle(log);
 }
 
 }  // namespace
@@ -79,14 +74,14 @@ __attribute__((noinline)) void issueDiagnostic(DiagnosticCode code, const Format
     }
 
     writeLog(composed, length);
-    if (!isEnvFlagSet("TES_DISABLE_DIAGNOSTIC_DISPLAY")) platform::writeAll(2, composed, length);
+    if (!isEnvFlagSet("TES_DISABLE_DIAGNOSTIC_DISPLAY")) platform::writeAll(standardError(), composed, length);
 
     if (severity != severitySevere) return;
     if (debuggedException) return;
     finishRun();
     // A debugger would take the breakpoint here; without one it reaches the
     // exception report, which abandons the run.
-    if (isEnvFlagSet("TES__IS_DEBUGGER_PRESENT")) raise(SIGTRAP);
+    if (isEnvFlagSet("TES__IS_DEBUGGER_PRESENT")) platform::raiseBreakpoint();
     endProcess(static_cast<int>(code));
 }
 
@@ -108,7 +103,8 @@ void reportOutputFailure(int errorNumber, int unit, const char* fileName) {
     char line[512];
     std::size_t length = 0;
     line[0] = '\0';
-    if (const char* text = strerrordesc_np(errorNumber)) {
+    char text[384];
+    if (platform::systemErrorText(errorNumber, text, sizeof text)) {
         const FormatArgument arguments[] = {textArgument("vexlog"), textArgument(text)};
         appendFormatted(line, sizeof line, length, "%s: %s\r\n", arguments, 2);
     } else {
@@ -116,7 +112,7 @@ void reportOutputFailure(int errorNumber, int unit, const char* fileName) {
         appendText(line, sizeof line, length, "vexlog: ");
         appendFormatted(line, sizeof line, length, "FormatMessage failed for sysmem message number %i\r\n", &number, 1);
     }
-    platform::writeAll(2, line, length);
+    platform::writeAll(standardError(), line, length);
     const FormatArgument arguments[] = {numberArgument(unit), textArgument(fileName && fileName[0] ? fileName : "\"Unknown\"")};
     issueDiagnostic(errorDuringWrite, arguments, 2);
     endProcess(static_cast<int>(errorDuringWrite));

@@ -1,8 +1,9 @@
 #include "services/finish.h"
 
+#include "platform/process_end.h"
+
 #include <atomic>
-#include <pthread.h>
-#include <unistd.h>
+#include <cstdint>
 
 namespace relax19::services {
 namespace {
@@ -12,7 +13,7 @@ std::atomic<void (*)()> finishActions[finishActionLimit];
 std::atomic<int> finishActionCount {0};
 std::atomic<bool> finishDone {false};
 std::atomic<bool> endClaimed {false};
-std::atomic<pthread_t> endingThread {};
+std::atomic<std::uintptr_t> endingThread {0};
 
 }  // namespace
 
@@ -39,7 +40,7 @@ void abortRun(int status) {
 }
 
 void claimProcessEnd() {
-    const pthread_t self = pthread_self();
+    const std::uintptr_t self = platform::currentThreadIdentity();
     bool expected = false;
     if (endClaimed.compare_exchange_strong(expected, true)) {
         endingThread.store(self);
@@ -48,13 +49,13 @@ void claimProcessEnd() {
     // Claimed: by this thread (a diagnostic inside a diagnostic) or by
     // another, which is about to end the process.
     while (true) {
-        const pthread_t owner = endingThread.load();
-        if (pthread_equal(owner, self)) return;
-        if (owner != pthread_t {}) break;
+        const std::uintptr_t owner = endingThread.load();
+        if (owner == self) return;
+        if (owner != 0) break;
     }
-    for (;;) pause();
+    platform::waitForProcessEnd();
 }
 
-void endProcess(int status) { _exit(status); }
+void endProcess(int status) { platform::exitProcess(static_cast<std::uint32_t>(status)); }
 
 }  // namespace relax19::services

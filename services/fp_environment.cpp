@@ -1,22 +1,16 @@
 #include "services/fp_environment.h"
 
+#include "platform/fp_control.h"
+
 #include <cfenv>
 
 namespace relax19::services {
 
 void setFloatingPointEnvironment() {
-#if defined(__i386__)
-    // x87 arithmetic: round every result to a 53-bit significand.
-    unsigned short control;
-    __asm__ volatile("fnstcw %0" : "=m"(control));
-    control = static_cast<unsigned short>((control & ~0x0300u) | 0x0200u);
-    __asm__ volatile("fldcw %0" : : "m"(control));
-#endif
+    platform::setDoublePrecision();
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetround(FE_TONEAREST);
-#if defined(__GLIBC__)
-    fedisableexcept(FE_ALL_EXCEPT);
-#endif
+    platform::maskFloatingPointTraps();
 }
 
 }  // namespace relax19::services

@@ -1,40 +1,31 @@
 #include "services/process_services.h"
 
-#include "platform/output_handle.h"
-#include "platform/signals.h"
-#include "platform/standard_descriptors.h"
+#include "platform/process_end.h"
+#include "platform/processor_exceptions.h"
 #include "platform/stack_walk.h"
+#include "platform/standard_handles.h"
 #include "services/console_events.h"
 #include "services/env_flag.h"
 #include "services/exception_report.h"
 #include "services/finish.h"
 #include "services/fp_environment.h"
 
-#include <csetjmp>
-#include <sys/resource.h>
-
 namespace relax19::services {
 namespace {
 
 bool started = false;
-sigjmp_buf abandonPoint;
 
 }  // namespace
 
 void startProcessServices() {
     if (started) return;
-    platform::guardStandardDescriptors();
+    platform::guardStandardHandles();
     setFloatingPointEnvironment();
-    // The interrupts are blocked before any thread exists, so only the
-    // event thread ever takes them.
+    // The console events are set up before any thread exists, so only the
+    // platform's event thread ever takes them.
     registerConsoleEvents();
-    if (isEnvFlagSet("TES_NOERROR_DIALOGS")) {
-        // Linux shows no error dialogs; the nearest thing a fault leaves
-        // behind for a user to deal with is a core file, so none is made.
-        const rlimit none {0, 0};
-        setrlimit(RLIMIT_CORE, &none);
-    }
-    platform::ignoreOutputSignals();
+    if (isEnvFlagSet("TES_NOERROR_DIALOGS")) platform::suppressErrorDialogs();
+    platform::keepOutputFailuresReportable();
     platform::initStackWalk();
     installExceptionReports();
     setFloatingPointEnvironment();
@@ -42,11 +33,7 @@ void startProcessServices() {
 }
 
 void runUnderServices(void (*run)()) {
-    if (sigsetjmp(abandonPoint, 1) == 0) {
-        armAbandonPoint(&abandonPoint);
-        run();
-    }
-    armAbandonPoint(nullptr);
+    platform::runAbandonable(run);
     claimProcessEnd();
     endProcess(finishRun());
 }

@@ -1,6 +1,6 @@
 #include "services/traceback.h"
 
-#include "platform/signals.h"
+#include "platform/processor_exceptions.h"
 #include "platform/stack_walk.h"
 #include "services/env_flag.h"
 #include "services/text_format.h"
@@ -14,29 +14,22 @@ constexpr const char* headerFormat = "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n
 constexpr const char* frameFormat = "%-17.17s  %8.8lX  %-17.17s  %10.10s  %s\n";
 constexpr const char* unknown = "Unknown";
 
-// The frames to show: from a fault, the faulting frame first; the walk
-// from the handler passes through the handler and the signal frame, so it
-// is searched for the faulting address.
+// The frames to show: from an exception, the faulting frame first; from
+// the exception raised in place of a diagnostic, the frame that issued it.
 __attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* machineContext, std::uintptr_t startPc,
                                            int skip) {
     std::uintptr_t walked[64];
-    const int count = platform::captureFrames(walked, 64, skip + 2);
-    if (!machineContext) {
-        const int shown = count < tracebackFrameLimit ? count : tracebackFrameLimit;
-        for (int index = 0; index < shown; ++index) pcs[index] = walked[index];
-        return shown;
-    }
-    const std::uintptr_t faultPc = startPc ? startPc : platform::contextProgramCounter(machineContext);
-    int first = -1;
-    for (int index = 0; index < count; ++index)
-        if (walked[index] == faultPc) {
-            first = index;
-            break;
+    const int count = platform::captureFrames(walked, 64, skip + 2, machineContext);
+    int first = 0;
+    if (startPc) {
+        while (first < count && walked[first] != startPc) ++first;
+        if (first == count) {
+            pcs[0] = startPc;
+            return 1;
         }
-    pcs[0] = faultPc;
-    int shown = 1;
-    if (first >= 0)
-        for (int index = first + 1; index < count && shown < tracebackFrameLimit; ++index) pcs[shown++] = walked[index];
+    }
+    int shown = 0;
+    for (int index = first; index < count && shown < tracebackFrameLimit; ++index) pcs[shown++] = walked[index];
     return shown;
 }
 
@@ -79,6 +72,8 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
         platform::FrameDescription frame;
         platform::describeFrame(pcs[index], frame);
         const bool fullPath = isEnvFlagSet("TES_FULL_SRC_FILE_SPEC");
+        // As 64 bits wherever the addresses are narrower.
+        const std::uint64_t pc = pcs[index];
         char line[16];
         line[0] = '\0';
         if (frame.line > 0) appendNumberText(line, frame.line);
@@ -91,8 +86,8 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
             // x86-64 and AArch64 pass a routine's first parameters in
             // registers, so a frame keeps no copy of them to show.
             const FormatArgument arguments[] = {numberArgument(index),
-                                                numberArgument(static_cast<std::int64_t>(pcs[index] >> 32)),
-                                                numberArgument(static_cast<std::int64_t>(pcs[index] & 0xFFFFFFFFu)),
+                                                numberArgument(static_cast<std::int64_t>(pc >> 32)),
+                                                numberArgument(static_cast<std::int64_t>(pc & 0xFFFFFFFFu)),
                                                 textArgument(module),
                                                 numberArgument(static_cast<std::int64_t>(frame.offset))};
             appendFormatted(buffer, capacity, length, "Frame %d: PC %8.8lX%8.8lX = %s+%lX\n", arguments, 5);

@@ -1,8 +1,7 @@
 #include "benchmark/report_writer.h"
 
-#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,8 +18,8 @@ protected:
     static std::string& path() {
         static std::string file = [] {
             std::string name = testing_support::temporaryPath("lines");
-            setenv("TES_PRINT", name.c_str(), 1);
-            unsetenv("TESS_BUFFERED");
+            testing_support::setVariable("TES_PRINT", name.c_str());
+            testing_support::unsetVariable("TESS_BUFFERED");
             return name;
         }();
         return file;

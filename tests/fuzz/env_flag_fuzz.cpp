@@ -2,6 +2,8 @@
 // here independently as a pattern.
 #include "services/env_flag.h"
 
+#include "tests/support/test_files.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     value = value.substr(0, value.find('\0'));
     static const std::regex truthy("[TtYy][\\s\\S]*|0*[1-9][0-9]*");
     const bool expected = std::regex_match(value, truthy);
-    setenv("RELAX19_FUZZ_SWITCH", value.c_str(), 1);
+    testing_support::setVariable("RELAX19_FUZZ_SWITCH", value.c_str());
     if (relax19::services::isEnvFlagSet("RELAX19_FUZZ_SWITCH") != expected) {
         std::fprintf(stderr, "value [%s]: expected %d\n", value.c_str(), expected);
         std::abort();

@@ -1,6 +1,7 @@
 #include "services/env_flag.h"
 
-#include <cstdlib>
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,17 +19,17 @@ TEST(EnvFlag, TruthTable) {
     };
     for (const Case& c : cases) {
         if (c.value)
-            setenv("RELAX19_TEST_SWITCH", c.value, 1);
+            testing_support::setVariable("RELAX19_TEST_SWITCH", c.value);
         else
-            unsetenv("RELAX19_TEST_SWITCH");
+            testing_support::unsetVariable("RELAX19_TEST_SWITCH");
         EXPECT_EQ(relax19::services::isEnvFlagSet("RELAX19_TEST_SWITCH"), c.expected) << (c.value ? c.value : "(unset)");
     }
 }
 
 TEST(EnvFlag, ReadAnewEveryTime) {
-    setenv("RELAX19_TEST_SWITCH", "yes", 1);
+    testing_support::setVariable("RELAX19_TEST_SWITCH", "yes");
     EXPECT_TRUE(relax19::services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
-    setenv("RELAX19_TEST_SWITCH", "no", 1);
+    testing_support::setVariable("RELAX19_TEST_SWITCH", "no");
     EXPECT_FALSE(relax19::services::isEnvFlagSet("RELAX19_TEST_SWITCH"));
 }
 

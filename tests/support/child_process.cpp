@@ -73,6 +73,14 @@ bool underEmulation() {
 #endif
 }
 
+bool windowsPrograms() {
+#if defined(RELAX19_TARGET_WINDOWS)
+    return true;
+#else
+    return false;
+#endif
+}
+
 Child startChild(const std::string& program, const ChildOptions& options) {
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
@@ -269,50 +277,9 @@ ChildResult runChild(const std::string& program, const ChildOptions& options, do
     return finishChild(child, seconds);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-std::string temporaryPath(const std::string& stem) {
-    const char* base = std::getenv("TMPDIR");
-    std::string path = std::string(base && base[0] ? base : "/tmp") + "/relax19-" + stem + "-" +
-                       std::to_string(getpid()) + "-" + std::to_string(rand());
-    return path;
-}
-
-std::vector<std::string> splitCrLf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-}
-
 }  // namespace testing_support
 
 namespace testing_support {
-bool waitForFileText(const std::string& path, const std::string& text, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (readFile(path).find(text) != std::string::npos) return true;
-        usleep(5000);
-    }
-    return readFile(path).find(text) != std::string::npos;
-}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 // Runs a real program as a child process for the process tests.
+#include "tests/support/test_files.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,14 @@ Child startChild(const std::string& program, const ChildOptions& options);
 // not the program's: tests of those say so and do not apply there.
 bool underEmulation();
 
+// Whether the programs started are Windows programs, run under Wine (a
+// build configured with RELAX19_TARGET_BUILD=<the Windows build>). Wine
+// delivers no control-BREAK (SIGQUIT ends the process) and no window-CLOSE
+// (a hang-up kills it), and a POSIX parent sees only the low byte of a
+// Windows exit code (1 where that byte is 0): rows that need what Wine
+// cannot give say so and are skipped.
+bool windowsPrograms();
+
 struct ChildResult {
     bool exited = false;     // ended by exit (else by a signal, or timed out)
     int status = -1;         // exit status
@@ -68,16 +78,6 @@ bool waitForOutput(Child& child, std::string& collected, const std::string& text
 bool waitForError(Child& child, std::string& collected, const std::string& text, double seconds);
 
 ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
-std::string temporaryPath(const std::string& stem);
-
-// Splits on CR LF; the last element is what follows the last CR LF.
-std::vector<std::string> splitCrLf(const std::string& text);
-
-// Polls a file until it holds `text` or `seconds` pass.
-bool waitForFileText(const std::string& path, const std::string& text, double seconds);
 
 // Waits until the running child has used `cpuSeconds` of processor time, or
 // `seconds` pass. A point in a run that nothing written shows, reached

@@ -89,7 +89,10 @@ void run() {
         std::fprintf(stderr, "divided: %d\n", quotient);
     }
     else if (!std::strcmp(mode, "recursion")) recurse(0);
+#if !defined(_WIN32)
+    // A fault signal sent from outside; Windows has no such thing.
     else if (!std::strcmp(mode, "kill-segv")) kill(getpid(), SIGSEGV);
+#endif
     else if (!std::strcmp(mode, "wild-jump")) wildJump();
     else if (!std::strcmp(mode, "template")) faults::inTemplate<3>();
     else if (!std::strcmp(mode, "null-call")) nullCall();

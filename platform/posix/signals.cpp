@@ -1,4 +1,7 @@
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
+
+#include "platform/console_events.h"
+#include "platform/processor_exceptions.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -73,6 +76,15 @@ void ignoreOutputSignals() {
         if (ignoredAtStart(signalNumber)) continue;
         signal(signalNumber, SIG_IGN);
         noteChanged(signalNumber);
+    }
+}
+
+int consoleEventOfSignal(int signalNumber) {
+    switch (signalNumber) {
+        case SIGINT: return consoleControlC;
+        case SIGQUIT: return consoleControlBreak;
+        case SIGHUP: return consoleWindowClose;
+        default: return -1;
     }
 }
 

@@ -1,6 +1,17 @@
 #pragma once
-// Signals: the interrupts the console sends, the faults of the processor,
-// and the dispositions handed on to commands run at the pause.
+// Signals: the interrupts the terminal sends, the faults of the processor,
+// and the dispositions handed on to commands run at the pause. Within the
+// POSIX side of the platform only: above it, signals are console events
+// and processor exceptions.
+//
+// How signals stand for what the console system delivers:
+//   SIGINT   control-C             SIGSEGV  access violation, stack overflow
+//   SIGQUIT  control-BREAK                  (in the stack's guard region),
+//   SIGHUP   window-CLOSE                   privileged instruction (x86-64)
+//   SIGBUS   misalignment, in-page error    SIGILL   illegal or privileged
+//   SIGTRAP  breakpoint, single step        SIGFPE   integer divide, overflow
+//   SIGABRT  the noncontinuable exception
+// Logoff and shutdown have no signal of their own here and never arrive.
 #include <csignal>
 #include <cstdint>
 
@@ -9,6 +20,9 @@ namespace relax19::platform {
 // Ignores SIGPIPE and SIGXFSZ, so that a closed pipe or a full file is a
 // refused write that the report can name, not a silent death.
 void ignoreOutputSignals();
+
+// The console event that an interrupt signal stands for; -1 for others.
+int consoleEventOfSignal(int signalNumber);
 
 // Blocks SIGINT, SIGQUIT and SIGHUP in the calling thread (and so in every
 // thread started after it) and starts the thread that takes them with
@@ -30,12 +44,12 @@ void prepareChildSignals(sigset_t& defaults, sigset_t& mask);
 // stack, and a stack overflow cannot be reported).
 bool installFaultHandlers(void (*handler)(int, siginfo_t*, void*));
 
-// Runs `work(data)` so that a fault inside it ends the work early instead
-// of the process: returns false when a fault did, true otherwise. A fault
-// signal that another process sends meanwhile is dropped. For reading
-// what may be unreadable from a fault handler (the frames of a smashed
-// stack). Signal-safe.
-bool runGuarded(void (*work)(void*), void* data);
+// The exception code a fault signal stands for, from its signal, its
+// si_code, whether the faulting address lies in the stack's guard region,
+// and the bytes of the faulting instruction (null when unknown). A signal
+// with no exception of its own gives its number as the code.
+std::uint32_t exceptionCodeOfSignal(int signalNumber, int signalCode, bool inStackGuard,
+                                    const unsigned char* instruction);
 
 // Restores the default action of the signal and sends it again, so that it
 // takes its usual course once the handler returns. Signal-safe.
@@ -48,12 +62,8 @@ bool isInStackGuard(std::uintptr_t address);
 // The program counter at the moment of a fault. Signal-safe.
 std::uintptr_t contextProgramCounter(const void* context);
 
-struct RegisterValue {
-    const char* name;
-    std::uint64_t value;
-};
-// The general registers of a fault's context, as many as the processor has
-// (up to `capacity`). Returns the count; 0 where not known. Signal-safe.
-int contextRegisters(const void* context, RegisterValue* registers, int capacity);
+// Whether the address lies in a module loaded at start-up, so the bytes
+// there can be read. Signal-safe.
+bool isInLoadedModule(std::uintptr_t address);
 
 }  // namespace relax19::platform

@@ -1,7 +1,8 @@
 #include "platform/stack_walk.h"
 
 #include "platform/routine_name.h"
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
+#include "platform/processor_exceptions.h"
 
 #include <backtrace.h>
 #include <cstdint>
@@ -128,8 +129,9 @@ bool isInLoadedModule(std::uintptr_t address) { return moduleOf(address) != null
 // where nothing is mapped: that ends the walk with the frames found so far.
 // The walk's own frames (the guard's among them) are left out by finding
 // the caller's frame, not by counting, so that no compiler's inlining can
-// shift the first frame shown.
-__attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, int skip) {
+// shift the first frame shown. From a fault, the walk passes through the
+// handler and the signal frame: the faulting address is searched for.
+__attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, int skip, const void* exceptionContext) {
     if (!state) return 0;
     // The walk gives return addresses less one, as this will be.
     const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1;
@@ -138,10 +140,18 @@ __attribute__((noinline)) int captureFrames(std::uintptr_t* pcs, int capacity, i
     runGuarded(
         [](void* data) { backtrace_simple(state, 0, takeFrame, ignoreError, static_cast<Capture*>(data)); },
         &capture);
+    int count = 0;
+    if (exceptionContext) {
+        const std::uintptr_t faultPc = contextProgramCounter(exceptionContext);
+        if (capacity > 0) pcs[count++] = faultPc;
+        int first = 0;
+        while (first < capture.count && walked[first] != faultPc) ++first;
+        for (int index = first + 1; index < capture.count && count < capacity; ++index) pcs[count++] = walked[index];
+        return count;
+    }
     int first = 0;
     while (first < capture.count && walked[first] != caller) ++first;
     first = (first < capture.count ? first : 0) + skip;
-    int count = 0;
     for (int index = first; index < capture.count && count < capacity; ++index) pcs[count++] = walked[index];
     return count;
 }

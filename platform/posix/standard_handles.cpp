@@ -1,4 +1,4 @@
-#include "platform/standard_descriptors.h"
+#include "platform/standard_handles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,13 +12,15 @@ bool wasOpen[3] = {true, true, true};
 
 }  // namespace
 
-void guardStandardDescriptors() {
+void guardStandardHandles() {
     if (guarded) return;
     guarded = true;
     for (int fd = 0; fd < 3; ++fd) wasOpen[fd] = ::fcntl(fd, F_GETFD) != -1;
     for (int fd = 0; fd < 3; ++fd) {
         if (wasOpen[fd]) continue;
-        // The lowest free number: this descriptor's, as the ones below it are open by now.
+        // A later open would take the lowest free number, this one: the
+        // null device holds it instead. It is the lowest free number now,
+        // as the ones below it are open by this time.
         int null;
         do {
             null = ::open("/dev/null", O_RDWR);
@@ -31,9 +33,9 @@ void guardStandardDescriptors() {
     }
 }
 
-bool standardDescriptorWasOpen(int fd) {
-    guardStandardDescriptors();
-    return fd < 0 || fd > 2 || wasOpen[fd];
+bool standardHandleWasOpen(StandardStream stream) {
+    guardStandardHandles();
+    return wasOpen[static_cast<int>(standardHandle(stream))];
 }
 
 }  // namespace relax19::platform

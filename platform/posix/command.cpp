@@ -1,6 +1,6 @@
 #include "platform/command.h"
 
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 #include <cerrno>
 #include <spawn.h>
