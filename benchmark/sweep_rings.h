@@ -17,9 +17,8 @@ constexpr int rowLength = mimax + 2 * maxLanes;
 
 // The longest wave of sweeps done together that the start-up may choose
 // (relax_sweeps_waves.h): one ring for each of its sweeps, all of them
-// brought in before the run. Waves of 7 and 8 measured slower than 6
-// where 6 pays, and each ring holds some 850 KB.
-constexpr int maxWaveLength = 6;
+// brought in before the run, some 850 KB each.
+constexpr int maxWaveLength = 5;
 
 // Rings of widened planes, the planes k - 1, k and k + 1 that a plane of
 // points reads: plane k at slot k mod ringPlanes, row j at index j.

@@ -19,11 +19,11 @@ TEST(SweepsWaves, LengthByCaches) {
     } cases[] = {
         {{0, 0}, 4},                // nothing reported
         {{512 * kb, 32 * mb}, 4},   // a second level of half a megabyte (AMD Zen 3)
-        {{1 * mb, 32 * mb}, 6},     // AMD Zen 4 and 5
-        {{2 * mb, 36 * mb}, 6},     // larger second levels
-        {{1 * mb, 16 * mb}, 4},     // a last level too small for six sweeps' planes
-        {{1 * mb, 20 * mb}, 4},
-        {{2 * mb, 24 * mb}, 6},     // just large enough
+        {{1 * mb, 32 * mb}, 5},     // AMD Zen 4 and 5
+        {{2 * mb, 36 * mb}, 5},     // larger second levels
+        {{1 * mb, 16 * mb}, 4},     // a last level too small for five sweeps' planes
+        {{1 * mb, 19 * mb}, 4},
+        {{2 * mb, 20 * mb}, 5},     // just large enough
         {{1 * mb, 0}, 4},           // no last level reported
         {{256 * kb, 8 * mb}, 4},
     };
