@@ -1,15 +1,25 @@
 #include "benchmark/relax_sweeps_paths.h"
 
 #include "benchmark/relax_sweeps.h"
+#include "benchmark/relax_sweeps_waves.h"
 
 namespace relax19::bench {
 namespace {
 
 bool runsAnywhere() { return true; }
 
+// The compilers' feature tests count a register set only where the system
+// saves it too (XCR0), so a processor whose system does not is not taken.
+#if defined(RELAX19_SWEEPS_HAS_AVX512)
+bool hasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma");
+}
+#endif
+
 #if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
 bool hasAvx2Fma() {
-    // The feature bits include the system's support of the wide registers.
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
@@ -25,18 +35,35 @@ const SweepsPath* choose() {
 }  // namespace
 
 const SweepsPath sweepsPaths[] = {
-#if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
-    {"avx2+fma", hasAvx2Fma, avx2_fma::relaxSweeps, avx2_fma::relaxRowsInCache},
+#if defined(RELAX19_SWEEPS_HAS_AVX512)
+    {"avx512", 8, hasAvx512, "AVX-512F, VL, DQ and FMA", avx512::relaxSweepsInWaves,
+     avx512::relaxRowsInCache},
 #endif
-    {"generic", runsAnywhere, generic::relaxSweeps, generic::relaxRowsInCache},
+#if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
+    {"avx2+fma", 4, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves,
+     avx2_fma::relaxRowsInCache},
+#endif
+    {"generic", 4, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxRowsInCache},
 };
 const int sweepsPathCount = sizeof sweepsPaths / sizeof sweepsPaths[0];
 
-// At start-up, before the run: the timed sweeps pay nothing for the choice.
-const SweepsPath* const chosen = choose();
+const SweepsPath& chosenSweepsPath() {
+    static const SweepsPath* const chosen = choose();
+    return *chosen;
+}
 
-const SweepsPath& chosenSweepsPath() { return *chosen; }
+int chosenWaveLength() {
+    static const int chosen = waveLengthForCaches(processorCaches());
+    return chosen;
+}
 
-void relaxSweeps(const std::int32_t& iterationCount, float& gosa) { chosen->sweeps(iterationCount, gosa); }
+namespace {
+// At start-up, before the run: the timed sweeps pay nothing for either choice.
+[[maybe_unused]] const bool chosenAtStartUp = (chosenSweepsPath(), chosenWaveLength(), true);
+}  // namespace
+
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
+    chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
+}
 
 }  // namespace relax19::bench

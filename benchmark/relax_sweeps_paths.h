@@ -5,11 +5,15 @@
 namespace relax19::bench {
 
 using SweepsRoutine = void (*)(const std::int32_t& iterationCount, float& gosa);
+// The sweeps in waves of `waveLength` (1 .. maxWaveLength) sweeps.
+using WaveSweepsRoutine = void (*)(const std::int32_t& iterationCount, float& gosa, int waveLength);
 
 struct SweepsPath {
     const char* name;
-    bool (*runsHere)();  // whether this processor has the instruction set
-    SweepsRoutine sweeps;
+    int lanes;  // doubles a vector (eight with AVX-512, four elsewhere)
+    bool (*runsHere)();  // whether this processor (and its system) has the instruction set
+    const char* lacks;   // what the processor lacks where it cannot run the path
+    WaveSweepsRoutine sweeps;
     // For measuring only: the sweeps' inner loop over `count` rows that
     // stay in the cache; changes no field.
     SweepsRoutine rowsInCache;
@@ -19,17 +23,21 @@ struct SweepsPath {
 extern const SweepsPath sweepsPaths[];
 extern const int sweepsPathCount;
 
-// The best path this processor runs, chosen once at start-up.
+// The best path this processor runs and the wave length for its caches,
+// both chosen once, at start-up (or at the first call, should that come
+// during another file's static initialisation).
 const SweepsPath& chosenSweepsPath();
+int chosenWaveLength();
 
 // The same source compiled for each instruction set.
-namespace generic {
-void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
-void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);
-}
-namespace avx2_fma {
-void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
-void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);
-}
+#define RELAX19_DECLARE_SWEEPS_PATH(path)                                                   \
+    namespace path {                                                                        \
+    void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int waveLength); \
+    void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);                       \
+    }
+RELAX19_DECLARE_SWEEPS_PATH(generic)
+RELAX19_DECLARE_SWEEPS_PATH(avx2_fma)
+RELAX19_DECLARE_SWEEPS_PATH(avx512)
+#undef RELAX19_DECLARE_SWEEPS_PATH
 
 }  // namespace relax19::bench

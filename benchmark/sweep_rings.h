@@ -8,16 +8,17 @@
 
 namespace relax19::bench {
 
-constexpr int lanes = 4;
+// Doubles a vector of the widest path (AVX-512): every ring row has room
+// for the reach of its last vector.
+constexpr int maxLanes = 8;
 
 // Rows of widened solution values with room for the last vector's reach.
-constexpr int rowLength = mimax + 2 * lanes;
+constexpr int rowLength = mimax + 2 * maxLanes;
 
-// Sweeps done together as one wave. A wave holds about waveLength planes
-// of every field in the cache (some 2 MB each) between one sweep's use and
-// the next one's: four fit the last-level caches of common processors, and
-// longer waves were no faster here.
-constexpr int waveLength = 4;
+// The longest wave of sweeps done together that the start-up may choose
+// (relax_sweeps_waves.h): one ring for each of its sweeps, all of them
+// brought in before the run, some 850 KB each.
+constexpr int maxWaveLength = 5;
 
 // Rings of widened planes, the planes k - 1, k and k + 1 that a plane of
 // points reads: plane k at slot k mod ringPlanes, row j at index j.
@@ -25,6 +26,6 @@ constexpr int ringPlanes = 3;
 constexpr int ringRows = mjmax + 1;
 constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * rowLength;
 
-extern double sweepRings[waveLength][ringPlanes * planeStride];
+extern double sweepRings[maxWaveLength][ringPlanes * planeStride];
 
 }  // namespace relax19::bench

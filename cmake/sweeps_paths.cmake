@@ -1,21 +1,25 @@
 # The fast sweeps, compiled once per instruction set. Each path is the same
 # source under another name; the dispatcher picks, at start-up, the best
-# path the processor can run. On x86-64 that is AVX2 with FMA where the
-# processor has both, the baseline instruction set elsewhere.
+# path the processor can run. On x86-64 that is AVX-512 (F, VL, DQ) with
+# FMA, else AVX2 with FMA, where the processor has them, the baseline
+# instruction set elsewhere.
 set(RELAX19_SWEEPS_PATHS generic)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  list(APPEND RELAX19_SWEEPS_PATHS avx2_fma)
+  list(APPEND RELAX19_SWEEPS_PATHS avx2_fma avx512)
 endif()
 set(RELAX19_SWEEPS_FLAGS_generic "")
 set(RELAX19_SWEEPS_FLAGS_avx2_fma -mavx2 -mfma)
+set(RELAX19_SWEEPS_FLAGS_avx512 -mavx512f -mavx512vl -mavx512dq -mavx2 -mfma)
 if(WIN32)
-  # GCC keeps the Windows stack 16-byte aligned but may spill a 32-byte
-  # vector there with an aligned move, which faults: the assembler makes
-  # every aligned vector move an unaligned one, as fast on aligned data.
+  # GCC keeps the Windows stack 16-byte aligned but may spill a 32- or
+  # 64-byte vector there with an aligned move, which faults: the assembler
+  # makes every aligned vector move an unaligned one, as fast on aligned
+  # data.
   list(APPEND RELAX19_SWEEPS_FLAGS_avx2_fma -Wa,-muse-unaligned-vector-move)
+  list(APPEND RELAX19_SWEEPS_FLAGS_avx512 -Wa,-muse-unaligned-vector-move)
 endif()
 
-add_library(relax19_sweeps_dispatch OBJECT benchmark/relax_sweeps_paths.cpp)
+add_library(relax19_sweeps_dispatch OBJECT benchmark/relax_sweeps_paths.cpp benchmark/relax_sweeps_waves.cpp)
 set(sweeps_objects relax19_sweeps_dispatch)
 foreach(path ${RELAX19_SWEEPS_PATHS})
   add_library(relax19_sweeps_${path} OBJECT benchmark/relax_sweeps.cpp)

@@ -1,5 +1,6 @@
 // The fast sweeps against the reference, bit for bit on whole fields, on
-// every instruction-set path this processor can run.
+// every instruction-set path and wave length (a path this processor
+// cannot run is reported skipped, with what it lacks).
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 
@@ -7,6 +8,7 @@
 #include "tests/support/sweeps_kernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ using testing_support::SweepsKernel;
 // values only: there a fused multiply-add of two widened single-precision
 // factors and the separate product and sum give the same bits; which
 // payload a NaN operand would pass on is no part of what is compared.
-void expectSameAsReference(SweepsRoutine fast, std::int32_t sweeps, const char* what) {
+void expectSameAsReference(const std::function<void(const std::int32_t&, float&)>& fast, std::int32_t sweeps, const char* what) {
     const auto start = testing_support::takeSweepState();
     float referenceGosa = 0.5f;
     relaxSweepsReference(sweeps, referenceGosa);
@@ -41,6 +43,7 @@ void expectSameAsReference(SweepsRoutine fast, std::int32_t sweeps, const char* 
 class FastSweeps : public testing::TestWithParam<SweepsKernel> {};
 
 TEST_P(FastSweeps, StandardProblemMatchesReference) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     for (const std::int32_t sweeps : {1, 2, 3, 7, 50}) {
         testing_support::setStandardProblem();
         expectSameAsReference(GetParam().sweeps, sweeps, "standard problem");
@@ -48,6 +51,7 @@ TEST_P(FastSweeps, StandardProblemMatchesReference) {
 }
 
 TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     // Row lengths from 1 to 14 interior points cover every remainder of the
     // vector width and of the runs of five; the last is the full extent.
     const int extents[][3] = {{3, 3, 3},  {4, 5, 4},   {5, 4, 6},   {6, 7, 3},   {7, 3, 5},   {8, 6, 4},
@@ -57,13 +61,53 @@ TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
     std::uint32_t seed = 1;
     for (const auto& e : extents) {
         // Counts that end in the middle of a wave of sweeps and after one.
-        for (const std::int32_t sweeps : {1, 2, 4, 5, 8, 9}) {
+        for (const std::int32_t sweeps : {1, 2, 4, 5, 8, 9, 17}) {
             testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
             // What an earlier call left in nextSolution: the call's last
             // sweep must store every interior point there, and only those.
             std::fill_n(gridFields.nextSolution, fieldElements, -3.0f);
             char what[64];
             std::snprintf(what, sizeof what, "%d x %d x %d", e[0], e[1], e[2]);
+            expectSameAsReference(GetParam().sweeps, sweeps, what);
+        }
+    }
+}
+
+// Rows whose squared corrections are chosen one by one: every coefficient
+// zero but diagInverse one, solution zero, so a point's correction is its
+// source value and its square is exact. The rows walk the residual through
+// what summing the runs of a row apart from each other must get right: a
+// run that lands exactly halfway between two singles while the residual's
+// last bit is odd, runs of every rounding, a row that leaves the residual's
+// binade, squares in every lane of a block of runs, and the rows' last
+// runs and points after their blocks.
+TEST_P(FastSweeps, ResidualOfRowsChosenPointByPointMatchesReference) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
+    for (const int rowPoints : {40, 48, 93}) {
+        testing_support::fillRandomFixture(rowPoints + 2, 14, 3, 11);
+        GridFields& f = gridFields;
+        for (int c = 0; c < 10; ++c) std::fill_n(f.coeff[c], fieldElements, c == diagInverse ? 1.0f : 0.0f);
+        std::fill_n(f.solution, fieldElements, 0.0f);
+        std::fill_n(f.mask, fieldElements, 1.0f);
+        std::fill_n(f.source, fieldElements, 0.0f);
+        auto source = [&](int point, int j) -> float& { return f.source[at(2 + point, j, 2)]; };
+        source(0, 2) = 1.0f;                       // gosa 1
+        source(0, 3) = 5.0f * 0x1p-13f;            // gosa 1 + 3 ulp: its last bit odd
+        source(28, 4) = 0x1p-12f;                  // a run's sum from 1 exactly halfway
+        std::uint32_t seed = 7;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int j = 5; j <= 12; ++j)
+            for (int point = 0; point < rowPoints; ++point) {
+                // Squares from far below the residual's last bit to a few of them.
+                const float mantissa = 1.0f + static_cast<float>(next() >> 9) * 0x1p-23f;
+                source(point, j) = std::ldexp(mantissa, -11 - static_cast<int>(next() % 6));
+            }
+        source(7, 8) = 1.0f;    // out of the binade, up to 2 and beyond
+        source(39, 10) = 0x1p-11f * 3.0f;  // in the last lane of the block
+        for (const std::int32_t sweeps : {1, 2}) {
+            std::fill_n(f.solution, fieldElements, 0.0f);
+            char what[64];
+            std::snprintf(what, sizeof what, "rows of %d points", rowPoints);
             expectSameAsReference(GetParam().sweeps, sweeps, what);
         }
     }

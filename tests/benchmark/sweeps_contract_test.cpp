@@ -16,6 +16,7 @@ using testing_support::SweepsKernel;
 class SweepsContract : public testing::TestWithParam<SweepsKernel> {};
 
 TEST_P(SweepsContract, KnownResidualsOfTheStandardProblem) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     const auto sweeps = GetParam().sweeps;
     testing_support::setStandardProblem();
     const std::uint32_t expected[] = {0x3AE0721Fu, 0x3ADE5B40u, 0x3ADCB6E1u};
@@ -33,6 +34,7 @@ TEST_P(SweepsContract, KnownResidualsOfTheStandardProblem) {
 }
 
 TEST_P(SweepsContract, CountOfZeroOrBelowTouchesNothing) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     const auto sweeps = GetParam().sweeps;
     testing_support::fillRandomFixture(9, 6, 5, 3);
     const auto before = testing_support::takeAllFields();
@@ -45,6 +47,7 @@ TEST_P(SweepsContract, CountOfZeroOrBelowTouchesNothing) {
 }
 
 TEST_P(SweepsContract, ExtentsWithoutInteriorGiveZeroAndChangeNothing) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
     const auto sweeps = GetParam().sweeps;
     const int extents[][3] = {{2, 6, 5}, {9, 2, 5}, {9, 6, 2}, {1, 1, 2}};
     for (const auto& e : extents) {

@@ -1,0 +1,77 @@
+#include "benchmark/relax_sweeps_waves.h"
+
+#include "benchmark/sweep_rings.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace relax19::bench {
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Walks a leaf of cache descriptions (Intel's leaf 4, AMD's 0x8000001D:
+// the same layout), keeping the largest data or unified cache of levels 2
+// and 3 and beyond.
+void readCacheLeaf(unsigned leaf, ProcessorCaches& caches) {
+    for (unsigned index = 0; index < 16; ++index) {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        __cpuid_count(leaf, index, eax, ebx, ecx, edx);
+        const unsigned type = eax & 0x1Fu;
+        if (type == 0) break;
+        if (type == 2) continue;  // instructions only
+        const unsigned level = (eax >> 5) & 0x7u;
+        const long long bytes = static_cast<long long>((ebx >> 22) + 1) * (((ebx >> 12) & 0x3FFu) + 1) *
+                                ((ebx & 0xFFFu) + 1) * (static_cast<long long>(ecx) + 1);
+        if (level == 2 && bytes > caches.secondLevel) caches.secondLevel = bytes;
+        if (level >= 2 && bytes > caches.lastLevel) caches.lastLevel = bytes;
+    }
+}
+#endif
+
+}  // namespace
+
+ProcessorCaches processorCaches() {
+    ProcessorCaches caches {0, 0};
+#if defined(__x86_64__) || defined(__i386__)
+    const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
+    const unsigned maxExtendedLeaf = __get_cpuid_max(0x80000000u, nullptr);
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(0, eax, ebx, ecx, edx);
+    // "AuthenticAMD" and "HygonGenuine" describe their caches in the
+    // extended leaf; leaf 4 is Intel's (and others').
+    const bool amdLike = (ebx == 0x68747541u && edx == 0x69746E65u && ecx == 0x444D4163u) ||
+                         (ebx == 0x6F677948u && edx == 0x6E65476Eu && ecx == 0x656E6975u);
+    if (amdLike && maxExtendedLeaf >= 0x8000001Du) readCacheLeaf(0x8000001Du, caches);
+    if (!amdLike && maxLeaf >= 4) readCacheLeaf(4, caches);
+    if (caches.secondLevel == 0 && maxExtendedLeaf >= 0x80000006u) {
+        // The older summary: the second level in KB, the third in 512 KB units.
+        __cpuid(0x80000006u, eax, ebx, ecx, edx);
+        caches.secondLevel = static_cast<long long>(ecx >> 16) * 1024;
+        const long long third = static_cast<long long>(edx >> 18) * 512 * 1024;
+        caches.lastLevel = third > caches.secondLevel ? third : caches.secondLevel;
+    }
+#endif
+    return caches;
+}
+
+int waveLengthForCaches(const ProcessorCaches& caches) {
+    // A wave holds, between one sweep's use of a plane and the next one's,
+    // about waveLength planes of every field and of the rings (some 2.7 MB
+    // each) in the last-level cache. Measured in one process, in turn, on
+    // an AMD Zen 5 (1 MB second level per core, 32 MB last level): waves
+    // of 5 swept 1.04 times and waves of 6 1.07 to 1.08 times as fast as
+    // waves of 4, 7 and 8 less than 6; on a Zen 3 (512 KB, 32 MB) waves of
+    // 6 and 8 were no faster than 4. Of 5 and 6 the shorter: the longer the
+    // waves, the faster they sweep than the rehearsal's one wave of 3, and
+    // with 6 the calibrated run lasted 43 to 51 seconds, with 5 47 to 49,
+    // for 3.5 % of speed. So waves of 5 where the second level is that
+    // large and the last level holds their planes with half as much again
+    // to spare for the streams passing through, else 4, which fits the
+    // last-level caches of common processors.
+    constexpr long long planesOfAWave = 5LL * 2700 * 1024;
+    if (caches.secondLevel >= 1024 * 1024 && caches.lastLevel >= planesOfAWave * 3 / 2) return 5;
+    return 4;
+}
+
+}  // namespace relax19::bench
