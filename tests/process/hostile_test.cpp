@@ -431,19 +431,6 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
         // A severe diagnostic whose write to standard error nothing takes:
         // the first control-C leaves that ending its line and status, a
         // second one ends the process.
-        {"a diagnostic stuck in its write: control-C twice", FAULT_PROGRAM,
-         [](ChildOptions& o) {
-             o.arguments = {"severe"};
-             o.errorPipeSize = 4096;
-             o.prefillError = 4096;
-         },
-         [](Child& child, std::string&) {
-             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
-             kill(child.pid, SIGINT);
-             ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
-             kill(child.pid, SIGINT);
-         },
-         0, std::string(4096, '.'), nullptr},
         // Names of the process's own descriptors are those descriptors.
         {"TES_PRINT=/dev/stdout, standard output a file: the prompt follows the report", FAULT_PROGRAM,
          [&](ChildOptions& o) {
@@ -544,6 +531,26 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
              EXPECT_EQ(error.substr(end + 1, tracebackHeader.size()), tracebackHeader);
          }},
     };
+    const Row stuckDiagnostic {"a diagnostic stuck in its write: control-C twice", FAULT_PROGRAM,
+                               [](ChildOptions& o) {
+                                   o.arguments = {"severe"};
+                                   o.errorPipeSize = 4096;
+                                   o.prefillError = 4096;
+                               },
+                               [](Child& child, std::string&) {
+                                   ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+                                   kill(child.pid, SIGINT);
+                                   ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
+                                   kill(child.pid, SIGINT);
+                               },
+                               0, std::string(4096, '.'), nullptr};
+    // An emulator takes a signal from the kernel before the program has
+    // handled it: "taken" does not mean the first control-C was seen, and
+    // the drained pipe may let the diagnostic finish before the second is.
+    if (underEmulation())
+        skipRow(stuckDiagnostic.label, "an emulator takes a signal before the program handles it");
+    else
+        rows.push_back(stuckDiagnostic);
     if (limitsApply()) {
         const long addressSpace = smallestAddressSpace();
         ASSERT_GT(addressSpace, 0);
