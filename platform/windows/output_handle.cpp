@@ -101,21 +101,22 @@ bool isDiskFile(OutputHandle handle) {
            GetFileInformationByHandle(systemHandle(handle), &information);
 }
 
-int writePosition(OutputHandle handle, std::int64_t& position) {
+namespace {
+
+// The write position after moving it by nothing from `origin`.
+int positionFrom(OutputHandle handle, DWORD origin, std::int64_t& position) {
     LARGE_INTEGER zero {};
     LARGE_INTEGER at {};
-    if (!SetFilePointerEx(systemHandle(handle), zero, &at, FILE_CURRENT)) return static_cast<int>(GetLastError());
+    if (!SetFilePointerEx(systemHandle(handle), zero, &at, origin)) return static_cast<int>(GetLastError());
     position = at.QuadPart;
     return 0;
 }
 
-int moveToEnd(OutputHandle handle, std::int64_t& position) {
-    LARGE_INTEGER zero {};
-    LARGE_INTEGER at {};
-    if (!SetFilePointerEx(systemHandle(handle), zero, &at, FILE_END)) return static_cast<int>(GetLastError());
-    position = at.QuadPart;
-    return 0;
-}
+}  // namespace
+
+int writePosition(OutputHandle handle, std::int64_t& position) { return positionFrom(handle, FILE_CURRENT, position); }
+
+int moveToEnd(OutputHandle handle, std::int64_t& position) { return positionFrom(handle, FILE_END, position); }
 
 int cutAt(OutputHandle handle, std::int64_t position) {
     LARGE_INTEGER at {};
