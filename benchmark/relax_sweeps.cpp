@@ -252,8 +252,9 @@ inline bool finishRunSums(const double* squares, int points, const RunSums& sums
         for (int p = 0; p < length; ++p) sum = sum + squares[first + p];
         const double single = static_cast<float>(sum);
         singles = singles + single;
+        const double distance = sum > single ? sum - single : single - sum;
         largest = sum > largest ? sum : largest;
-        farthest = sum - single > farthest ? sum - single : single - sum > farthest ? single - sum : farthest;
+        farthest = distance > farthest ? distance : farthest;
         first += length;
         ++sumCount;
     }

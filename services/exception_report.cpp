@@ -14,22 +14,27 @@ std::atomic<std::uintptr_t> raisedFrom {0};
 }  // namespace
 
 DiagnosticCode classifyException(std::uint32_t exceptionCode) {
-    switch (exceptionCode & 0xFFFFu) {
-        case platform::accessViolationCode & 0xFFFFu: return accessViolation;
-        case platform::datatypeMisalignmentCode & 0xFFFFu: return datatypeMisalignment;
-        case platform::breakpointCode & 0xFFFFu: return breakpointException;
-        case platform::singleStepCode & 0xFFFFu: return singleStep;
-        case platform::arrayBoundsExceededCode & 0xFFFFu: return arrayBoundsExceeded;
-        case platform::integerDivideByZeroCode & 0xFFFFu: return integerDivideByZero;
-        case platform::integerOverflowCode & 0xFFFFu: return integerOverflow;
-        case platform::privilegedInstructionCode & 0xFFFFu: return privilegedInstruction;
-        case platform::inPageErrorCode & 0xFFFFu: return inPageError;
-        case platform::illegalInstructionCode & 0xFFFFu: return illegalInstruction;
-        case platform::noncontinuableExceptionCode & 0xFFFFu: return noncontinuableException;
-        case platform::stackOverflowCode & 0xFFFFu: return stackOverflow;
-        case platform::invalidDispositionCode & 0xFFFFu: return invalidDisposition;
-        default: return otherException;
-    }
+    static constexpr struct {
+        std::uint32_t code;
+        DiagnosticCode report;
+    } reports[] = {
+        {platform::accessViolationCode, accessViolation},
+        {platform::datatypeMisalignmentCode, datatypeMisalignment},
+        {platform::breakpointCode, breakpointException},
+        {platform::singleStepCode, singleStep},
+        {platform::arrayBoundsExceededCode, arrayBoundsExceeded},
+        {platform::integerDivideByZeroCode, integerDivideByZero},
+        {platform::integerOverflowCode, integerOverflow},
+        {platform::privilegedInstructionCode, privilegedInstruction},
+        {platform::inPageErrorCode, inPageError},
+        {platform::illegalInstructionCode, illegalInstruction},
+        {platform::noncontinuableExceptionCode, noncontinuableException},
+        {platform::stackOverflowCode, stackOverflow},
+        {platform::invalidDispositionCode, invalidDisposition},
+    };
+    for (const auto& entry : reports)
+        if ((entry.code & 0xFFFFu) == (exceptionCode & 0xFFFFu)) return entry.report;
+    return otherException;
 }
 
 void installExceptionReports() { platform::installExceptionHandler(reportException); }

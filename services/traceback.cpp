@@ -1,5 +1,6 @@
 #include "services/traceback.h"
 
+#include "platform/frame_selection.h"
 #include "platform/processor_exceptions.h"
 #include "platform/stack_walk.h"
 #include "services/env_flag.h"
@@ -20,16 +21,10 @@ __attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* mac
                                            int skip) {
     std::uintptr_t walked[64];
     const int count = platform::captureFrames(walked, 64, skip + 2, machineContext);
-    int first = 0;
-    if (startPc) {
-        while (first < count && walked[first] != startPc) ++first;
-        if (first == count) {
-            pcs[0] = startPc;
-            return 1;
-        }
-    }
-    int shown = 0;
-    for (int index = first; index < count && shown < tracebackFrameLimit; ++index) pcs[shown++] = walked[index];
+    // From the frame that issued it, as from a faulting frame.
+    if (startPc) return platform::selectFrames(walked, count, startPc, true, 0, pcs, tracebackFrameLimit);
+    const int shown = count < tracebackFrameLimit ? count : tracebackFrameLimit;
+    for (int index = 0; index < shown; ++index) pcs[index] = walked[index];
     return shown;
 }
 

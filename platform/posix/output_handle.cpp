@@ -35,6 +35,14 @@ int waitUntilWritable(int fd) {
     return 0;
 }
 
+// The write position after moving it by nothing from `origin`.
+int positionFrom(OutputHandle handle, int origin, std::int64_t& position) {
+    const off_t at = ::lseek(descriptor(handle), 0, origin);
+    if (at < 0) return errno;
+    position = at;
+    return 0;
+}
+
 bool appending(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_APPEND) != 0;
@@ -97,19 +105,9 @@ bool isDiskFile(OutputHandle handle) {
     return ::fstat(descriptor(handle), &status) == 0 && S_ISREG(status.st_mode) && !appending(descriptor(handle));
 }
 
-int moveToEnd(OutputHandle handle, std::int64_t& position) {
-    const off_t at = ::lseek(descriptor(handle), 0, SEEK_END);
-    if (at < 0) return errno;
-    position = at;
-    return 0;
-}
+int moveToEnd(OutputHandle handle, std::int64_t& position) { return positionFrom(handle, SEEK_END, position); }
 
-int writePosition(OutputHandle handle, std::int64_t& position) {
-    const off_t at = ::lseek(descriptor(handle), 0, SEEK_CUR);
-    if (at < 0) return errno;
-    position = at;
-    return 0;
-}
+int writePosition(OutputHandle handle, std::int64_t& position) { return positionFrom(handle, SEEK_CUR, position); }
 
 int cutAt(OutputHandle handle, std::int64_t position) {
     while (::ftruncate(descriptor(handle), static_cast<off_t>(position)) != 0) {

@@ -60,6 +60,12 @@ GuardSlot* claimGuardSlot(DWORD thread) {
     return nullptr;
 }
 
+// A fault (an error code) of work that the thread runs guarded.
+bool inGuardedWork(DWORD thread, DWORD code) {
+    const GuardSlot* slot = guardSlotOf(thread);
+    return slot && slot->innermost && (code >> 30) == 3;
+}
+
 // The outermost guard of a thread gives its slot back.
 void leaveGuard(GuardSlot& slot) {
     slot.innermost = slot.innermost->outer;
@@ -141,7 +147,7 @@ LONG deliver(EXCEPTION_POINTERS* information) {
     const DWORD self = GetCurrentThreadId();
     const DWORD code = information->ExceptionRecord->ExceptionCode;
     // A fault in guarded work ends the work, whatever else is going on.
-    if (GuardSlot* slot = guardSlotOf(self); slot && slot->innermost && (code >> 30) == 3) {
+    if (inGuardedWork(self, code)) {
         resumeAt(*information->ContextRecord, resumeAfterGuardedFault);
         return EXCEPTION_CONTINUE_EXECUTION;
     }
@@ -182,10 +188,7 @@ LONG deliver(EXCEPTION_POINTERS* information) {
 
 LONG WINAPI onVectoredException(EXCEPTION_POINTERS* information) {
     const DWORD code = information->ExceptionRecord->ExceptionCode;
-    const DWORD self = GetCurrentThreadId();
-    const GuardSlot* slot = guardSlotOf(self);
-    if (!takenWhereItArises(code) && !(slot && slot->innermost && (code >> 30) == 3))
-        return EXCEPTION_CONTINUE_SEARCH;
+    if (!takenWhereItArises(code) && !inGuardedWork(GetCurrentThreadId(), code)) return EXCEPTION_CONTINUE_SEARCH;
     return deliver(information);
 }
 
