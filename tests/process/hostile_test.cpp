@@ -542,6 +542,9 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
                                    kill(child.pid, SIGINT);
                                    ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
                                    kill(child.pid, SIGINT);
+                                   // Its end comes with the pipe still full: drained
+                                   // sooner, the stuck write could finish first.
+                                   EXPECT_TRUE(waitForEnd(child, 60)) << "still alive after the second control-C";
                                },
                                0, std::string(4096, '.'), nullptr};
     // An emulator takes a signal from the kernel before the program has

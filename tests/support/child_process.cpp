@@ -136,6 +136,9 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     if (pid == 0) {
         if (options.newSession || terminal >= 0 || typing >= 0) setsid();
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+        // The terminal's signals as a shell's foreground job has them, however
+        // the tests were started (a background job's ignore SIGINT and SIGQUIT).
+        for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) signal(signalNumber, SIG_DFL);
         for (const int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
         if (options.addressSpaceLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
@@ -368,6 +371,15 @@ bool childEnded(const Child& child) {
     siginfo_t information {};
     return waitid(P_PID, static_cast<id_t>(child.pid), &information, WEXITED | WNOHANG | WNOWAIT) == 0 &&
            information.si_pid == child.pid;
+}
+
+bool waitForEnd(const Child& child, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!childEnded(child)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(10000);
+    }
+    return true;
 }
 
 bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds) {

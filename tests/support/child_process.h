@@ -106,6 +106,10 @@ bool waitUntilTaken(const Child& child, int signalNumber, double seconds);
 // Whether the child has ended (it stays for finishChild to collect).
 bool childEnded(const Child& child);
 
+// Waits until the child has ended on its own, reading none of its pipes,
+// or `seconds` pass. The child stays for finishChild to collect.
+bool waitForEnd(const Child& child, double seconds);
+
 ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
 
 // Waits until the running child has used `cpuSeconds` of processor time, or
