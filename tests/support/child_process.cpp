@@ -132,13 +132,15 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
         });
 
+    // The terminal's signals as a shell's foreground job has them, however
+    // the tests were started (a background job ignores SIGINT and SIGQUIT),
+    // and from the fork on: a signal sent to a child that has not yet
+    // reached the program must not be lost.
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) signal(signalNumber, SIG_DFL);
     const pid_t pid = fork();
     if (pid == 0) {
         if (options.newSession || terminal >= 0 || typing >= 0) setsid();
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-        // The terminal's signals as a shell's foreground job has them, however
-        // the tests were started (a background job's ignore SIGINT and SIGQUIT).
-        for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) signal(signalNumber, SIG_DFL);
         for (const int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
         if (options.addressSpaceLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
