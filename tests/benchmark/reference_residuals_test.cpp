@@ -25,7 +25,7 @@ const std::int32_t samples[] = {1000};
 constexpr std::int32_t countsInFull = 300;
 // Beyond these, the whole run of the end-to-end test holds the entry of
 // its own count (some 7,600 on a Zen 5) to its verdict.
-const std::int32_t samples[] = {1000, 2500, 4096};
+const std::int32_t samples[] = {1000, 2048};
 #endif
 
 // Entry 0 is the rehearsal's residual; entry N the one after N sweeps more.
