@@ -60,6 +60,9 @@ std::string runFile(int run, const char* kind) {
                           const std::string& record, std::vector<std::uint64_t>& readings, const RunScript& script) {
     testing_support::setVariable("TES_PRINT", report.c_str());
     testing_support::unsetVariable("TESS_BUFFERED");
+    // Appended to: none of an earlier program's. Only here, in the copy
+    // that runs: a copy on its way here reads the earlier runs' records.
+    std::remove(record.c_str());
     if (script.record)
         testing_support::setVariable("RELAX19_RECORD", record.c_str());
     else
@@ -84,7 +87,6 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings, const RunScript& scr
     const std::string out = runFile(run, "stdout");
     const std::string err = runFile(run, "stderr");
     const std::string record = runFile(run, "record");
-    std::remove(record.c_str());
     EXPECT_EXIT(runHere(report, out, err, record, readings, script), testing::ExitedWithCode(0), "");
     // The files stay until this program ends: the copy made for a later run
     // of the same test reads the earlier runs' results on its way there.
