@@ -9,13 +9,16 @@
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/relax_sweeps_paths.h"
+#include "platform/output_handle.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,41 +116,98 @@ BENCHMARK(sweepBenchmark<native::relaxSweeps>)->Name("fast_native")->Unit(::benc
 BENCHMARK(inCacheFloor)->Name("fast_in_cache_floor")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(streamingProbe)->Name("probe")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Prints the medians' ratios after the usual table.
+// A ratio whose spread is above this is noise: the machine did other
+// things meanwhile, and the ratio says nothing about the kernels.
+constexpr double noiseSpread = 0.05;
+
+const char* noiseNote(double spread) {
+    return spread > noiseSpread ? "  <- noise: spread over 5 %, repeat on a quiet machine" : "";
+}
+
+// Prints the medians' ratios after the usual table, each with its spread:
+// the repetitions' relative standard deviations of both sides, combined.
+// The library's header is kept, its note on its own build explained.
 class RatioReporter : public ::benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    bool ReportContext(const Context& context) override {
+        std::ostream& out = GetOutputStream();
+        std::ostream& err = GetErrorStream();
+        std::ostringstream header;
+        SetOutputStream(&header);
+        SetErrorStream(&header);
+        const bool result = ConsoleReporter::ReportContext(context);
+        SetOutputStream(&out);
+        SetErrorStream(&err);
+        std::istringstream lines(header.str());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.find("Library was built as DEBUG") != std::string::npos) {
+                out << "Note: Google Benchmark, the library that times these runs, says \"Library was built as DEBUG\"\n"
+                       "      of its own build (Debian's package is built so); the kernels timed are relax19's,\n"
+                       "      built as the benchmark is (-O3), and the library's part in the figures is small.\n";
+                continue;
+            }
+            out << line << "\n";
+        }
+        return result;
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            const auto name = run.run_name.function_name;
             if (run.aggregate_name == "median") {
-                const auto name = run.run_name.function_name;
                 medianMflops[name] = run.counters.at("MFLOPS");
                 medianBandwidth[name] = run.counters.at("GB/s");
+            } else if (run.aggregate_name == "mean") {
+                meanMflops[name] = run.counters.at("MFLOPS");
+            } else if (run.aggregate_name == "stddev") {
+                deviationMflops[name] = run.counters.at("MFLOPS");
             }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
     void Finalize() override {
         ConsoleReporter::Finalize();
         const std::string fast = fastName();
-        if (medianMflops.count(fast)) medianMflops["fast"] = medianMflops[fast];
-        if (medianBandwidth.count(fast)) medianBandwidth["fast"] = medianBandwidth[fast];
-        std::printf("fast: path %s (%d doubles a vector), waves of %d sweeps\n", chosenSweepsPath().name,
+        for (auto* table : {&medianMflops, &medianBandwidth, &meanMflops, &deviationMflops})
+            if (table->count(fast)) (*table)["fast"] = (*table)[fast];
+        std::printf("\nfast: path %s (%d doubles a vector), waves of %d sweeps\n", chosenSweepsPath().name,
                     chosenSweepsPath().lanes, chosenWaveLength());
-        if (medianMflops.count("fast") && medianMflops.count("reference"))
-            std::printf("fast / reference (median MFLOPS): %.2f\n", medianMflops["fast"] / medianMflops["reference"]);
-        if (medianMflops.count("fast") && medianMflops.count("fast_native"))
-            std::printf("fast, path %s / fast, native build (median MFLOPS): %.3f\n", chosenSweepsPath().name,
-                        medianMflops["fast"] / medianMflops["fast_native"]);
-        if (medianMflops.count("fast") && medianMflops.count("fast_in_cache_floor"))
-            std::printf("fast / its in-cache floor (median MFLOPS): %.2f\n",
-                        medianMflops["fast"] / medianMflops["fast_in_cache_floor"]);
-        if (medianBandwidth.count("fast") && medianBandwidth.count("probe"))
-            std::printf("fast / probe (median bytes per second): %.2f\n",
-                        medianBandwidth["fast"] / medianBandwidth["probe"]);
+        std::printf("fast_in_cache_floor: the fast kernel's arithmetic alone, on rows that stay in the cache,\n"
+                    "  the least time a sweep could take here if memory cost nothing.\n");
+        std::printf("probe: a loop that only moves the sixteen field streams a sweep moves (13 loads, 2 stores),\n"
+                    "  about as many bytes a second as the memory gives one core.\n");
+        std::printf("Ratios of medians over 3 repetitions, +- the spread of both sides:\n");
+        ratio("fast / reference (MFLOPS)", "fast", "reference", medianMflops);
+        ratio(std::string("fast, path ") + chosenSweepsPath().name + " / fast, native build (MFLOPS)", "fast",
+              "fast_native", medianMflops);
+        ratio("fast / its in-cache floor (MFLOPS)", "fast", "fast_in_cache_floor", medianMflops);
+        // Bytes a second are MFLOPS times a constant for every one of them.
+        ratio("fast / probe (bytes per second)", "fast", "probe", medianBandwidth);
     }
 
 private:
+    // The relative standard deviation of a benchmark's repetitions.
+    double spreadOf(const std::string& name) {
+        if (!meanMflops.count(name) || !deviationMflops.count(name) || meanMflops[name] == 0) return NAN;
+        return deviationMflops[name] / meanMflops[name];
+    }
+
+    void ratio(const std::string& label, const std::string& top, const std::string& bottom,
+               std::map<std::string, double>& medians) {
+        if (!medians.count(top) || !medians.count(bottom)) return;
+        const double spread = std::hypot(spreadOf(top), spreadOf(bottom));
+        std::printf("  %s: %.3f +- %.1f %%%s\n", label.c_str(), medians[top] / medians[bottom], 100 * spread,
+                    noiseNote(spread));
+    }
+
     std::map<std::string, double> medianMflops;
     std::map<std::string, double> medianBandwidth;
+    std::map<std::string, double> meanMflops;
+    std::map<std::string, double> deviationMflops;
 };
 
 struct Contender {
@@ -191,18 +251,22 @@ void alternatingComparison() {
                 contenders[which].path->sweeps(sweeps, gosa, contenders[which].waveLength);
                 seconds[which].push_back(processSeconds() - start);
             }
-    std::printf("\nIn turn, %d rounds of %d sweeps, speed against %s at waves of 4 (median, quartiles):\n", rounds,
-                sweeps, base->name);
+    std::printf("\nIn turn, %d rounds of %d sweeps, speed against %s at waves of 4 (median, quartiles; the spread\n"
+                "is the quartiles' distance over the median):\n",
+                rounds, sweeps, base->name);
     for (std::size_t n = 1; n < contenders.size(); ++n) {
         std::vector<double> ratios;
         for (int round = 0; round < rounds; ++round)
             ratios.push_back(seconds[0][round * (contenders.size() - 1) + n - 1] / seconds[n][round]);
         std::sort(ratios.begin(), ratios.end());
-        std::printf("  %s, waves of %d: %.3f (%.3f - %.3f)%s\n", contenders[n].path->name, contenders[n].waveLength,
-                    ratios[rounds / 2], ratios[rounds / 4], ratios[3 * rounds / 4],
+        const double median = ratios[rounds / 2];
+        const double spread = (ratios[3 * rounds / 4] - ratios[rounds / 4]) / median;
+        std::printf("  %s, waves of %d: %.3f (%.3f - %.3f, spread %.1f %%)%s%s\n", contenders[n].path->name,
+                    contenders[n].waveLength, median, ratios[rounds / 4], ratios[3 * rounds / 4], 100 * spread,
                     contenders[n].path == &chosenSweepsPath() && contenders[n].waveLength == chosenWaveLength()
                         ? "  <- chosen here"
-                        : "");
+                        : "",
+                    noiseNote(spread));
     }
 }
 
@@ -210,7 +274,11 @@ void alternatingComparison() {
 
 int main(int argc, char** argv) {
     ::benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Colour codes only for a terminal: in a file or a pipe they are noise.
+    const bool terminal = relax19::platform::isTerminal(
+        relax19::platform::standardHandle(relax19::platform::StandardStream::output));
+    RatioReporter reporter(terminal ? ::benchmark::ConsoleReporter::OO_ColorTabular
+                                    : ::benchmark::ConsoleReporter::OO_Tabular);
     ::benchmark::RunSpecifiedBenchmarks(&reporter);
     ::benchmark::Shutdown();
     alternatingComparison();

@@ -5,6 +5,7 @@
 #include "benchmark/grid_fields.h"
 #include "benchmark/pause.h"
 #include "benchmark/relax_sweeps.h"
+#include "benchmark/run_record.h"
 #include "benchmark/report_writer.h"
 #include "benchmark/storage_pages.h"
 #include "services/division_check.h"
@@ -41,6 +42,7 @@ void setUpProblem() {
 }
 
 void runBenchmark() {
+    noteRunStart();
     services::checkDivisionFlaw();
 
     // Set-up.
@@ -59,6 +61,7 @@ void runBenchmark() {
     mflops = rehearsalMflops(iterationCount, flops, cpuSeconds);
     reportLine({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),
                 realItem(gosa)});
+    const RunFigures rehearsal {iterationCount, cpuSeconds, mflops, gosa};
 
     // Calibration.
     iterationCount = calibratedIterationCount(cpuSeconds);
@@ -75,6 +78,10 @@ void runBenchmark() {
     reportLine({textItem(" MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds)});
     score = scoreOf(mflops);
     reportLine({textItem(" Score based on Pentium III 600MHz :"), realItem(score)});
+
+    // Verdict and record, beside the report, before the pause: a run ended
+    // there keeps them.
+    judgeAndRecordRun(rehearsal, {iterationCount, cpuSeconds, mflops, gosa}, score);
 
     pauseAtEnd("", 0);
 }

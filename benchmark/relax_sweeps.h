@@ -8,6 +8,18 @@ namespace relax19::bench {
 // reference: every field element and the residual.
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa);
 
+// What the fast sweeps run with here, for the results record: the path
+// chosen for this processor, its doubles a vector, the wave length, and
+// the cache sizes (bytes, 0 where not said) the wave length was chosen for.
+struct SweepsInUse {
+    const char* path;
+    int lanes;
+    int waveLength;
+    long long secondLevelCache;
+    long long lastLevelCache;
+};
+SweepsInUse sweepsInUse();
+
 // The literal algorithm, kept as the measure of every faster kernel.
 void relaxSweepsReference(const std::int32_t& iterationCount, float& gosa);
 

@@ -66,4 +66,10 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
 }
 
+SweepsInUse sweepsInUse() {
+    const ProcessorCaches caches = processorCaches();
+    return {chosenSweepsPath().name, chosenSweepsPath().lanes, chosenWaveLength(), caches.secondLevel,
+            caches.lastLevel};
+}
+
 }  // namespace relax19::bench

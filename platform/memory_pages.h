@@ -12,4 +12,8 @@ void adviseHugePages(void* start, std::size_t bytes);
 // values stay as they are, the first write's cost is paid now.
 void touchPages(void* start, std::size_t bytes);
 
+// Bytes of the range that lie in huge pages now; -1 where the system
+// cannot say. Not signal-safe.
+long long hugePageBytes(const void* start, std::size_t bytes);
+
 }  // namespace relax19::platform

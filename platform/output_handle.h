@@ -29,6 +29,9 @@ int writeAll(OutputHandle handle, const char* bytes, std::size_t count);
 // not one opened for appending, whose every write goes to its end.
 bool isDiskFile(OutputHandle handle);
 
+// Whether the handle is a terminal (on Windows a console).
+bool isTerminal(OutputHandle handle);
+
 // Moves the write position of a disk file to its end, so nothing that
 // others added since this handle's last write is written over. Returns 0
 // or an error; `position` receives the end.

@@ -35,6 +35,10 @@ constexpr DiagnosticCode invalidDisposition = makeCode(severitySevere, 171);
 constexpr DiagnosticCode otherException = makeCode(severitySevere, 172);
 constexpr DiagnosticCode consoleEventAbort = makeCode(severityError, 200);      // 0x800000C8
 constexpr DiagnosticCode divisionFlaw = makeCode(severitySevere, 201);          // 0xC00000C9
+// Beside the report, never ending the run: the catalog has no level between
+// an error, which returns, and a severe one, which ends the process.
+constexpr DiagnosticCode recordNotWritten = makeCode(severityError, 202);
+constexpr DiagnosticCode invalidResult = makeCode(severityError, 203);
 
 static_assert(errorDuringWrite == 0xC0000026u && consoleEventAbort == 0x800000C8u && divisionFlaw == 0xC00000C9u);
 

@@ -29,6 +29,8 @@ constexpr CatalogEntry catalog[] = {
     {otherException, "Program Exception - exception code = 0x%lx (%ld)\r\n"},
     {consoleEventAbort, "program aborting due to %s event\r\n"},
     {divisionFlaw, "Intel Pentium fdiv flaw detected, please update the processor\r\n"},
+    {recordNotWritten, "results record not written, file %s: %s\r\n"},
+    {invalidResult, "invalid result: the %s residual is %s, the reference kernel's %s; do not publish these figures\r\n"},
 };
 
 }  // namespace

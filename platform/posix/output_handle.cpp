@@ -105,6 +105,8 @@ bool isDiskFile(OutputHandle handle) {
     return ::fstat(descriptor(handle), &status) == 0 && S_ISREG(status.st_mode) && !appending(descriptor(handle));
 }
 
+bool isTerminal(OutputHandle handle) { return ::isatty(descriptor(handle)) == 1; }
+
 int moveToEnd(OutputHandle handle, std::int64_t& position) { return positionFrom(handle, SEEK_END, position); }
 
 int writePosition(OutputHandle handle, std::int64_t& position) { return positionFrom(handle, SEEK_CUR, position); }

@@ -8,6 +8,9 @@ namespace relax19::platform {
 // hold and memory reserved for them from the start, not static storage.
 void adviseHugePages(void*, std::size_t) {}
 
+// None is ever asked for (above).
+long long hugePageBytes(const void*, std::size_t) { return 0; }
+
 void touchPages(void* start, std::size_t bytes) {
     SYSTEM_INFO system {};
     GetSystemInfo(&system);

@@ -142,6 +142,11 @@ int openConsoleOutput(OutputHandle& handle) {
     return openHandle("CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, handle);
 }
 
+bool isTerminal(OutputHandle handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(systemHandle(handle), &mode) != 0;
+}
+
 // Append-only access: the system puts every write at the end of the file,
 // whoever else appends to it meanwhile.
 int openForAppend(const char* name, OutputHandle& handle) {

@@ -5,11 +5,16 @@
 #include "benchmark/driver.h"
 
 #include "tests/support/fake_process_times.h"
+#include "tests/support/fake_sweeps.h"
+#include "tests/support/record_check.h"
 #include "tests/support/report_texts.h"
 #include "tests/support/test_files.h"
 
+#include "benchmark/reference_residuals.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #if defined(_WIN32)
 #include <filesystem>
@@ -29,6 +34,14 @@ struct DriverRun {
     std::vector<std::string> lines;  // the report lines, CR LF removed
     std::string prompt;
     int status;
+    std::string error;   // standard error
+    std::string record;  // the file RELAX19_RECORD named
+};
+
+// What a run is given beyond its time readings.
+struct RunScript {
+    std::vector<float> residuals;  // of the fake sweeps' calls; empty: their defaults
+    bool record = false;           // RELAX19_RECORD names a file
 };
 
 #if defined(_WIN32)
@@ -43,25 +56,38 @@ std::string runFile(int run, const char* kind) {
 
 // The run itself, in the death test's copy: the report to its file,
 // standard output to another, standard input the null device.
-[[noreturn]] void runHere(const std::string& report, const std::string& out, std::vector<std::uint64_t>& readings) {
+[[noreturn]] void runHere(const std::string& report, const std::string& out, const std::string& err,
+                          const std::string& record, std::vector<std::uint64_t>& readings, const RunScript& script) {
     testing_support::setVariable("TES_PRINT", report.c_str());
     testing_support::unsetVariable("TESS_BUFFERED");
+    // Appended to: none of an earlier program's. Only here, in the copy
+    // that runs: a copy on its way here reads the earlier runs' records.
+    std::remove(record.c_str());
+    if (script.record)
+        testing_support::setVariable("RELAX19_RECORD", record.c_str());
+    else
+        testing_support::unsetVariable("RELAX19_RECORD");
     SECURITY_ATTRIBUTES inherited {static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr, TRUE};
     SetStdHandle(STD_INPUT_HANDLE,
                  CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr));
     SetStdHandle(STD_OUTPUT_HANDLE,
                  CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
+    SetStdHandle(STD_ERROR_HANDLE,
+                 CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
     testing_support::scriptedUserMicroseconds = std::move(readings);
+    testing_support::scriptedResiduals = script.residuals;
     relax19::bench::runBenchmark();
     std::_Exit(0);
 }
 
-DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
+DriverRun runWithTimes(std::vector<std::uint64_t> readings, const RunScript& script = {}) {
     static int runs = 0;
     const int run = runs++;
     const std::string report = runFile(run, "report");
     const std::string out = runFile(run, "stdout");
-    EXPECT_EXIT(runHere(report, out, readings), testing::ExitedWithCode(0), "");
+    const std::string err = runFile(run, "stderr");
+    const std::string record = runFile(run, "record");
+    EXPECT_EXIT(runHere(report, out, err, record, readings, script), testing::ExitedWithCode(0), "");
     // The files stay until this program ends: the copy made for a later run
     // of the same test reads the earlier runs' results on its way there.
     static struct RunFiles {
@@ -70,31 +96,41 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
             for (const std::string& path : paths) std::remove(path.c_str());
         }
     } files;
-    files.paths.push_back(report);
-    files.paths.push_back(out);
-    return DriverRun {splitCrLf(readFile(report)), readFile(out), 0};
+    for (const std::string& path : {report, out, err, record}) files.paths.push_back(path);
+    return DriverRun {splitCrLf(readFile(report)), readFile(out), 0, readFile(err), readFile(record)};
 }
 #else
-DriverRun runWithTimes(std::vector<std::uint64_t> readings) {
+DriverRun runWithTimes(std::vector<std::uint64_t> readings, const RunScript& script = {}) {
     const std::string report = testing_support::temporaryPath("driver-report");
     const std::string out = testing_support::temporaryPath("driver-stdout");
+    const std::string err = testing_support::temporaryPath("driver-stderr");
+    const std::string record = testing_support::temporaryPath("driver-record");
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("TES_PRINT", report.c_str(), 1);
         unsetenv("TESS_BUFFERED");
+        unsetenv("TESS0");
+        unsetenv("TES_DIAGNOSTIC_LOG_FILE");
+        if (script.record)
+            setenv("RELAX19_RECORD", record.c_str(), 1);
+        else
+            unsetenv("RELAX19_RECORD");
         const int input = open("/dev/null", O_RDONLY);
         dup2(input, 0);
         const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(output, 1);
+        const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(error, 2);
         testing_support::scriptedUserMicroseconds = std::move(readings);
+        testing_support::scriptedResiduals = script.residuals;
         relax19::bench::runBenchmark();
         _exit(0);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    DriverRun run {splitCrLf(readFile(report)), readFile(out), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    std::remove(report.c_str());
-    std::remove(out.c_str());
+    DriverRun run {splitCrLf(readFile(report)), readFile(out), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                   readFile(err), readFile(record)};
+    for (const std::string& path : {report, out, err, record}) std::remove(path.c_str());
     return run;
 }
 #endif
@@ -157,6 +193,115 @@ TEST(DriverFigures, RehearsalOfZeroSecondsRunsNoSweepsAndReportsNegativeFigures)
     ASSERT_GE(zeroThenOne.lines.size(), 13u);
     EXPECT_EQ(zeroThenOne.lines[11], "  MFLOPS: -2.9443103E+11   time(s):   1.000000    ");
     EXPECT_EQ(zeroThenOne.lines[12].substr(0, 39), "  Score based on Pentium III 600MHz : -");
+}
+
+// The verdict and the record of a run whose residuals the fake sweeps
+// script: the rehearsal's and the measured run's, right or forged.
+float floatOf(std::uint32_t bits) {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string hexOf(std::uint32_t bits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", bits);
+    return text;
+}
+
+#if defined(_WIN32)
+constexpr bool windowsProgram = true;
+#else
+constexpr bool windowsProgram = false;
+#endif
+
+TEST(RunVerdict, RecordAndWarningsByResidual) {
+    using relax19::bench::referenceResidualBits;
+    const std::uint32_t rehearsalBits = relax19::bench::rehearsalResidualBits;
+    const std::string invalid = "vexlog: error (203): invalid result: the ";
+    const std::string tail = "; do not publish these figures\r\n";
+    // A rehearsal of 0.5 s: 360 sweeps; of 1 ms: 180,000, beyond the table.
+    const std::vector<std::uint64_t> halfSecond = {0, 500000, 500000, 60500000};
+    const std::vector<std::uint64_t> oneMillisecond = {0, 1000, 1000, 61000000};
+    struct Case {
+        const char* label;
+        std::vector<std::uint64_t> readings;
+        std::uint32_t rehearsal, measured;
+        const char *result, *rehearsalCheck, *measuredCheck;
+        std::string error;
+    };
+    const std::uint32_t right360 = referenceResidualBits[360];
+    const std::uint32_t forged = right360 ^ 1u;  // one bit off
+    const Case cases[] = {
+        {"both right", halfSecond, rehearsalBits, right360, "valid", "valid", "valid", ""},
+        {"measured run forged", halfSecond, rehearsalBits, forged, "invalid", "valid", "invalid",
+         invalid + "measured run's residual is " + hexOf(forged) + ", the reference kernel's " + hexOf(right360) +
+             tail},
+        {"rehearsal forged", halfSecond, rehearsalBits ^ 0x100u, right360, "invalid", "invalid", "valid",
+         invalid + "rehearsal's residual is " + hexOf(rehearsalBits ^ 0x100u) + ", the reference kernel's 0x3ADCB6E1" +
+             tail},
+        {"both forged", halfSecond, 0u, 0x7FC00000u, "invalid", "invalid", "invalid",
+         invalid + "rehearsal's residual is 0x00000000, the reference kernel's 0x3ADCB6E1" + tail + invalid +
+             "measured run's residual is 0x7FC00000, the reference kernel's " + hexOf(right360) + tail},
+        {"beyond the table", oneMillisecond, rehearsalBits, 0x3A000000u, "unchecked", "valid", "unchecked", ""},
+        {"beyond the table, rehearsal forged", oneMillisecond, rehearsalBits + 1, 0x3A000000u, "invalid", "invalid",
+         "unchecked",
+         invalid + "rehearsal's residual is " + hexOf(rehearsalBits + 1) + ", the reference kernel's 0x3ADCB6E1" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunScript script;
+        script.residuals = {floatOf(c.rehearsal), floatOf(c.measured)};
+        script.record = true;
+        const DriverRun run = runWithTimes(c.readings, script);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(run.lines.size(), 14u);
+        EXPECT_EQ(run.lines[13], "");
+        EXPECT_EQ(run.prompt, testing_support::pausePrompt);
+        EXPECT_EQ(run.error, c.error);
+        const auto records = testing_support::parseRecordLines(run.record);
+        ASSERT_EQ(records.size(), 1u) << run.record;
+        const auto& record = records[0];
+        testing_support::expectRecordMatchesReport(record, run.lines, windowsProgram);
+        EXPECT_EQ(record["rehearsal"]["gosa_bits"], hexOf(c.rehearsal));
+        EXPECT_EQ(record["measured"]["gosa_bits"], hexOf(c.measured));
+        EXPECT_EQ(record["verdict"]["result"], c.result);
+        EXPECT_EQ(record["verdict"]["rehearsal"], c.rehearsalCheck);
+        EXPECT_EQ(record["verdict"]["measured"], c.measuredCheck);
+        if (std::string(c.measuredCheck) == "unchecked")
+            EXPECT_TRUE(record["verdict"]["measured_reference_bits"].is_null());
+        else
+            EXPECT_EQ(record["verdict"]["measured_reference_bits"], hexOf(right360));
+        EXPECT_EQ(record["sweeps"]["path"], "fake");
+    }
+}
+
+// JSON has no numbers for infinities and NaN: the record has null there.
+TEST(RunVerdict, NonFiniteFiguresAreNullInTheRecord) {
+    RunScript script;
+    script.residuals = {floatOf(relax19::bench::rehearsalResidualBits), floatOf(0x7FC00000u)};
+    script.record = true;
+    const DriverRun run = runWithTimes({0, 0, 0, 0}, script);
+    const auto records = testing_support::parseRecordLines(run.record);
+    ASSERT_EQ(records.size(), 1u) << run.record;
+    // A rehearsal of no time: infinite rates, no sweeps measured.
+    EXPECT_TRUE(records[0]["rehearsal"]["mflops"].is_null());
+    EXPECT_TRUE(records[0]["measured"]["mflops"].is_null());
+    EXPECT_TRUE(records[0]["measured"]["score"].is_null());
+    EXPECT_EQ(records[0]["measured"]["sweeps"], -2147483648LL);
+    // No sweep ran: the rehearsal's residual stands, and is the right one.
+    EXPECT_EQ(records[0]["measured"]["gosa_bits"], "0x3ADCB6E1");
+    EXPECT_EQ(records[0]["verdict"]["result"], "valid");
+    testing_support::expectRecordMatchesReport(records[0], run.lines, windowsProgram);
+}
+
+TEST(RunVerdict, NoRecordWhenTheVariableIsUnset) {
+    const DriverRun run = runWithTimes({0, 500000, 500000, 60500000});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.record, "");
+    // The fake sweeps' default measured residual is not the reference's.
+    EXPECT_EQ(run.error.rfind("vexlog: error (203): invalid result: the measured run's residual is 0x3A378034", 0), 0u)
+        << run.error;
 }
 
 TEST(CpuTimeFallback, ElapsedMillisecondsWhenTheSystemCannotSay) {

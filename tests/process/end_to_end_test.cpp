@@ -1,6 +1,9 @@
 // The whole benchmark, once: about a minute of processor time.
 #include "tests/support/child_process.h"
+#include "tests/support/record_check.h"
 #include "tests/support/report_texts.h"
+
+#include "benchmark/reference_residuals.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -10,7 +13,9 @@ namespace {
 using namespace testing_support;
 
 TEST(EndToEnd, ThirteenLinesThenThePause) {
+    const std::string recordPath = temporaryPath("end-to-end-record");
     ChildOptions options;
+    options.environment = {{"RELAX19_RECORD", recordPath}};
     options.arguments = {"--ignored", "-x", "anything"};
     options.inputText = "echo command at the pause\n";  // then input at its end
     const ChildResult result = runChild(RELAX19_BINARY, options, 500);
@@ -40,6 +45,15 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
         EXPECT_TRUE(std::regex_match(lines[line], std::regex(patterns[line]))) << "line " << line + 1 << ": " << lines[line];
     EXPECT_EQ(lines[6].substr(28, 12), lines[9].substr(20, 12));
     EXPECT_EQ(lines[13], pausePrompt + "command at the pause\n" + pausePrompt);
+
+    // The record of the whole run, and its verdict: the real count lies
+    // within the table (a count beyond it would be unchecked).
+    const auto records = parseRecordLines(readFile(recordPath));
+    std::remove(recordPath.c_str());
+    ASSERT_EQ(records.size(), 1u);
+    expectRecordMatchesReport(records[0], lines, windowsPrograms());
+    const bool withinTable = records[0]["measured"]["sweeps"] < relax19::bench::referenceResidualCount;
+    EXPECT_EQ(records[0]["verdict"]["result"], withinTable ? "valid" : "unchecked");
 }
 
 }  // namespace

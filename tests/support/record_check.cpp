@@ -1,0 +1,191 @@
+#include "tests/support/record_check.h"
+
+#include "benchmark/report_fields.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace testing_support {
+namespace {
+
+using nlohmann::json;
+
+// The numbers of a report line, as written: the words that read whole as
+// a number (or Infinity, NaN).
+std::vector<std::string> numbersOf(const std::string& line) {
+    std::vector<std::string> numbers;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        char* end = nullptr;
+        std::strtod(word.c_str(), &end);
+        if (end == word.c_str() + word.size() || word == "Infinity" || word == "-Infinity" || word == "NaN")
+            numbers.push_back(word);
+    }
+    return numbers;
+}
+
+// A real of the record as the report writes it, blanks left out. The
+// record has null for what JSON has no number for, where the report has
+// Infinity, -Infinity or NaN.
+std::string asReported(const json& value, const std::string& reported) {
+    if (value.is_null())
+        return reported == "Infinity" || reported == "-Infinity" || reported == "NaN" ? reported : "null";
+    const float real = value.get<float>();
+    char field[relax19::bench::realFieldWidth];
+    relax19::bench::formatRealField(real, field);
+    std::string text(field, sizeof field);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string bitsText(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", bits);
+    return text;
+}
+
+void expectKeys(const json& object, const std::set<std::string>& keys, const char* where) {
+    ASSERT_TRUE(object.is_object()) << where;
+    std::set<std::string> seen;
+    for (const auto& item : object.items()) seen.insert(item.key());
+    EXPECT_EQ(seen, keys) << where;
+}
+
+void expectText(const json& value, bool nonEmpty, const char* where) {
+    ASSERT_TRUE(value.is_string()) << where;
+    if (nonEmpty) {
+        EXPECT_FALSE(value.get<std::string>().empty()) << where;
+    }
+}
+
+}  // namespace
+
+std::vector<json> parseRecordLines(const std::string& content) {
+    std::vector<json> records;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "the record's last line has no line end";
+        if (end == std::string::npos) end = content.size();
+        const json parsed = json::parse(content.substr(start, end - start), nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded()) << content.substr(start, end - start);
+        if (!parsed.is_discarded()) records.push_back(parsed);
+        start = end + 1;
+    }
+    return records;
+}
+
+void expectRecordMatchesReport(const json& record, const std::vector<std::string>& lines, bool windows) {
+    ASSERT_GE(lines.size(), 13u);
+    expectKeys(record,
+               {"record", "record_version", "start_utc", "program", "processor", "system", "sweeps", "rehearsal",
+                "measured", "verdict"},
+               "record");
+    EXPECT_EQ(record["record"], "relax19");
+    EXPECT_EQ(record["record_version"], 1);
+    expectText(record["start_utc"], true, "start_utc");
+    EXPECT_TRUE(std::regex_match(record["start_utc"].get<std::string>(),
+                                 std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
+        << record["start_utc"];
+
+    const json& program = record["program"];
+    expectKeys(program, {"version", "build_type", "compiler", "target", "tuning"}, "program");
+    for (const char* key : {"version", "build_type", "compiler", "target", "tuning"})
+        expectText(program[key], true, key);
+    const std::string target = program["target"];
+    EXPECT_EQ(target.substr(target.find(' ') + 1), windows ? "Windows" : "Linux") << target;
+    EXPECT_TRUE(program["tuning"] == "portable" || program["tuning"] == "native") << program["tuning"];
+    const std::string compiler = program["compiler"];
+    EXPECT_TRUE(compiler.rfind("GCC ", 0) == 0 || compiler.rfind("Clang ", 0) == 0) << compiler;
+
+    const json& processor = record["processor"];
+    expectKeys(processor,
+               {"vendor", "brand", "family", "model", "stepping", "second_level_cache_bytes", "last_level_cache_bytes"},
+               "processor");
+    const bool x86 = target.rfind("x86-64 ", 0) == 0 || target.rfind("i686 ", 0) == 0;
+    expectText(processor["vendor"], x86, "vendor");
+    expectText(processor["brand"], false, "brand");
+    for (const char* key : {"family", "model", "stepping"}) {
+        if (x86)
+            EXPECT_TRUE(processor[key].is_number_integer() && processor[key] >= 0) << key << processor[key];
+        else
+            EXPECT_TRUE(processor[key].is_null()) << key << processor[key];
+    }
+    for (const char* key : {"second_level_cache_bytes", "last_level_cache_bytes"})
+        EXPECT_TRUE(processor[key].is_number_integer() && processor[key] >= 0) << key;
+
+    const json& system = record["system"];
+    expectKeys(system, {"name", "version", "machine", "host"}, "system");
+    EXPECT_EQ(system["name"], windows ? "Windows" : "Linux");
+    expectText(system["version"], true, "system version");
+    expectText(system["machine"], true, "machine");
+    expectText(system["host"], false, "host");
+    // Under Wine, Windows' own account, and Wine's of itself.
+    if (windows) {
+        EXPECT_EQ(system["host"].get<std::string>().rfind("Wine ", 0), 0u) << system["host"];
+    } else {
+        EXPECT_EQ(system["host"], "");
+    }
+
+    const json& sweeps = record["sweeps"];
+    expectKeys(sweeps, {"path", "lanes", "wave_length", "huge_pages", "huge_page_bytes"}, "sweeps");
+    expectText(sweeps["path"], true, "path");
+    EXPECT_TRUE(sweeps["lanes"].is_number_integer() && sweeps["lanes"] >= 1);
+    EXPECT_TRUE(sweeps["wave_length"].is_number_integer() && sweeps["wave_length"] >= 1);
+    EXPECT_TRUE(sweeps["huge_pages"].is_boolean() || sweeps["huge_pages"].is_null());
+    if (windows) {
+        EXPECT_EQ(sweeps["huge_pages"], false);
+    }
+
+    // Line 5: rate, seconds, residual of the rehearsal; line 4 its count.
+    const json& rehearsal = record["rehearsal"];
+    expectKeys(rehearsal, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits"}, "rehearsal");
+    EXPECT_EQ(rehearsal["sweeps"], 3);
+    const auto line5 = numbersOf(lines[4]);
+    ASSERT_EQ(line5.size(), 3u) << lines[4];
+    EXPECT_EQ(asReported(rehearsal["mflops"], line5[0]), line5[0]);
+    EXPECT_EQ(asReported(rehearsal["seconds"], line5[1]), line5[1]);
+    EXPECT_EQ(asReported(rehearsal["gosa"], line5[2]), line5[2]);
+    if (!rehearsal["gosa"].is_null()) {
+        EXPECT_EQ(rehearsal["gosa_bits"], bitsText(rehearsal["gosa"].get<float>()));
+    }
+
+    // Lines 7 and 10 the count, 11 the residual, 12 rate and seconds, 13 the score.
+    const json& measured = record["measured"];
+    expectKeys(measured, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits", "score"}, "measured");
+    const auto line7 = numbersOf(lines[6]);
+    const auto line10 = numbersOf(lines[9]);
+    ASSERT_EQ(line7.size(), 1u) << lines[6];
+    ASSERT_EQ(line10.size(), 1u) << lines[9];
+    EXPECT_EQ(std::to_string(measured["sweeps"].get<long long>()), line7[0]);
+    EXPECT_EQ(std::to_string(measured["sweeps"].get<long long>()), line10[0]);
+    const auto line11 = numbersOf(lines[10]);
+    const auto line12 = numbersOf(lines[11]);
+    const auto line13 = numbersOf(lines[12]);
+    ASSERT_EQ(line11.size(), 1u) << lines[10];
+    ASSERT_EQ(line12.size(), 2u) << lines[11];
+    ASSERT_FALSE(line13.empty()) << lines[12];
+    EXPECT_EQ(asReported(measured["gosa"], line11[0]), line11[0]);
+    if (!measured["gosa"].is_null()) {
+        EXPECT_EQ(measured["gosa_bits"], bitsText(measured["gosa"].get<float>()));
+    }
+    EXPECT_EQ(asReported(measured["mflops"], line12[0]), line12[0]);
+    EXPECT_EQ(asReported(measured["seconds"], line12[1]), line12[1]);
+    EXPECT_EQ(asReported(measured["score"], line13.back()), line13.back());
+
+    const json& verdict = record["verdict"];
+    expectKeys(verdict, {"result", "rehearsal", "measured", "rehearsal_reference_bits", "measured_reference_bits"},
+               "verdict");
+    EXPECT_EQ(verdict["rehearsal_reference_bits"], "0x3ADCB6E1");
+    EXPECT_EQ(verdict["rehearsal"], rehearsal["gosa_bits"] == "0x3ADCB6E1" ? "valid" : "invalid");
+}
+
+}  // namespace testing_support
