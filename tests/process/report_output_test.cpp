@@ -28,6 +28,12 @@ TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
                                  0),
               0u)
         << result.error;
+    // The first line fails inside the report writer's template, which the
+    // build may inline into the driver: the traceback names both, the
+    // routine the user knows included, as rows of their own.
+    const std::size_t writer = result.error.find(" reportLine<");
+    ASSERT_NE(writer, std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(" runBenchmark ", writer), std::string::npos) << result.error;
 }
 
 TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
