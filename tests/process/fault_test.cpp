@@ -147,8 +147,16 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
             const Row outer = rowOf(lines[3 + level]);
             EXPECT_EQ(outer.image + " " + outer.pc, inner.image + " " + inner.pc) << lines[3 + level];
             EXPECT_EQ(outer.routine.rfind(c.inlinedIn[level], 0), 0u) << lines[3 + level];
-            EXPECT_GT(std::atoi(outer.line.c_str()), std::atoi(inner.line.c_str())) << lines[3 + level];
             EXPECT_EQ(outer.source, "fault_program.cpp") << lines[3 + level];
+            if (!windowsPrograms()) {
+                EXPECT_GT(std::atoi(outer.line.c_str()), std::atoi(inner.line.c_str())) << lines[3 + level];
+                continue;
+            }
+            // The line where an inlining routine is: Wine's imagehlp
+            // (SymGetLineFromInlineContext) gives nearby code's instead, so
+            // the program leaves it Unknown.
+            if (level == 0) skipRow("the line of each inlining routine", "Wine's imagehlp gives nearby code's");
+            EXPECT_EQ(outer.line, "Unknown") << lines[3 + level];
         }
         // Every row of the program's own image names a routine of the
         // program's own source or says Unknown: none is named from another
