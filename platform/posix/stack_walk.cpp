@@ -64,6 +64,14 @@ bool readAt(int descriptor, void* buffer, std::size_t size, off_t offset) {
     return true;
 }
 
+// The loaded bytes are compared whole, the padding that a memory checker
+// marks around the program's constants included.
+__attribute__((no_sanitize("address"))) bool sameBytes(const char* file, const char* loaded, std::size_t size) {
+    for (std::size_t at = 0; at < size; ++at)
+        if (file[at] != loaded[at]) return false;
+    return true;
+}
+
 // Whether the file holds what the module was loaded from. Signal-safe:
 // plain reads into a buffer on the stack.
 bool fileHoldsModule(const char* path, const Module& module) {
@@ -80,7 +88,7 @@ bool fileHoldsModule(const char* path, const Module& module) {
         for (std::size_t done = 0; same && done < headersSize; done += sizeof buffer) {
             const std::size_t size = headersSize - done < sizeof buffer ? headersSize - done : sizeof buffer;
             same = readAt(descriptor, buffer, size, static_cast<off_t>(header.e_phoff + done)) &&
-                   std::memcmp(buffer, reinterpret_cast<const char*>(module.headers) + done, size) == 0;
+                   sameBytes(buffer, reinterpret_cast<const char*>(module.headers) + done, size);
         }
         for (int index = 0; same && index < module.headerCount; ++index) {
             const ElfW(Phdr)& segment = module.headers[index];
@@ -92,7 +100,7 @@ bool fileHoldsModule(const char* path, const Module& module) {
                 const std::size_t size =
                     segment.p_filesz - done < sizeof buffer ? segment.p_filesz - done : sizeof buffer;
                 same = readAt(descriptor, buffer, size, static_cast<off_t>(segment.p_offset + done)) &&
-                       std::memcmp(buffer, loaded + done, size) == 0;
+                       sameBytes(buffer, loaded + done, size);
             }
         }
     }
