@@ -3,8 +3,11 @@
 #include "tests/support/report_texts.h"
 
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +179,66 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
             later >> laterImage >> laterPc;
             EXPECT_TRUE(laterPc != "FFFFFFFF" && laterPc != "00000000") << lines[index];
         }
+    }
+}
+
+// The program's file replaced while it runs (a rebuild, an upgrade): its
+// frames are named from the file it was started from, which the system
+// still holds, or not at all; never from the new file's debug data.
+TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
+    if (windowsPrograms()) GTEST_SKIP() << "Windows keeps a running program's file from being replaced";
+    const std::string loader = dynamicLoaderOf(FAULT_PROGRAM);
+    struct Case {
+        const char* label;
+        bool throughLoader;
+        bool named;  // the program's frames keep their names
+    };
+    // Started directly, the system's handle on the program's file is the
+    // old file's; through the loader, only the file's name is known, and
+    // that now names another file.
+    const Case cases[] = {{"started directly", false, true}, {"started through the dynamic loader", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.throughLoader && (underEmulation() || loader.empty())) {
+            skipRow(c.label, "no dynamic loader to start the program by hand");
+            continue;
+        }
+        const std::string program = temporaryPath("replaced_program");
+        writeFile(program, readFile(FAULT_PROGRAM));
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        ChildOptions options;
+        options.arguments = {"pause"};
+        options.keepInputOpen = true;
+        if (c.throughLoader) options.arguments.insert(options.arguments.begin(), program);
+        Child child = startChild(c.throughLoader ? loader : program, options);
+        std::string output;
+        EXPECT_TRUE(waitForOutput(child, output, "Tessera Pause", 60));
+        // Another program of the build, with debug data of its own, in its place.
+        writeFile(program + ".new", readFile(RELAX19_BINARY));
+        EXPECT_EQ(rename((program + ".new").c_str(), program.c_str()), 0);
+        kill(child.pid, SIGSEGV);
+        const ChildResult result = finishChild(child, 60);
+        std::remove(program.c_str());
+        ASSERT_TRUE(result.exited) << "signal " << result.signal;
+        EXPECT_EQ(result.status, 157);
+        const std::string image = program.substr(program.rfind('/') + 1).substr(0, 17);
+        int programRows = 0;
+        int namedRows = 0;
+        for (const std::string& line : splitLines(result.error)) {
+            const Row row = rowOf(line);
+            if (row.image != image) continue;
+            ++programRows;
+            if (row.routine.rfind("Unknown ", 0) == 0) continue;
+            ++namedRows;
+            // Named, then from the fault program's own sources, where the
+            // benchmark's driver has no part.
+            EXPECT_EQ(row.source.find("driver.cpp"), std::string::npos) << line;
+        }
+        EXPECT_GT(programRows, 0) << result.error;
+        if (c.named)
+            EXPECT_GT(namedRows, 0) << result.error;
+        else
+            EXPECT_EQ(namedRows, 0) << result.error;
     }
 }
 
