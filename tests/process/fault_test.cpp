@@ -235,10 +235,11 @@ TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
             EXPECT_EQ(row.source.find("driver.cpp"), std::string::npos) << line;
         }
         EXPECT_GT(programRows, 0) << result.error;
-        if (c.named)
+        if (c.named) {
             EXPECT_GT(namedRows, 0) << result.error;
-        else
+        } else {
             EXPECT_EQ(namedRows, 0) << result.error;
+        }
     }
 }
 

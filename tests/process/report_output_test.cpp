@@ -35,7 +35,9 @@ TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
     const std::size_t driver = result.error.find(" runBenchmark ");
     EXPECT_NE(driver, std::string::npos) << result.error;
     const std::size_t writer = result.error.find(" reportLine<");
-    if (writer != std::string::npos) EXPECT_LT(writer, driver) << result.error;
+    if (writer != std::string::npos) {
+        EXPECT_LT(writer, driver) << result.error;
+    }
 }
 
 TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
