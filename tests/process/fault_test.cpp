@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -216,7 +217,9 @@ TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
         // Another program of the build, with debug data of its own, in its place.
         writeFile(program + ".new", readFile(RELAX19_BINARY));
         EXPECT_EQ(rename((program + ".new").c_str(), program.c_str()), 0);
-        kill(child.pid, SIGSEGV);
+        // To the thread at the pause, the program's main one: sent to the
+        // process, the signal may go to its console-event thread instead.
+        syscall(SYS_tgkill, child.pid, child.pid, SIGSEGV);
         const ChildResult result = finishChild(child, 60);
         std::remove(program.c_str());
         ASSERT_TRUE(result.exited) << "signal " << result.signal;
@@ -235,7 +238,9 @@ TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
             EXPECT_EQ(row.source.find("driver.cpp"), std::string::npos) << line;
         }
         EXPECT_GT(programRows, 0) << result.error;
-        if (c.named) {
+        // An emulator opens the program's file by its name when asked for
+        // the system's handle on it: then only the name is known there too.
+        if (c.named && !underEmulation()) {
             EXPECT_GT(namedRows, 0) << result.error;
         } else {
             EXPECT_EQ(namedRows, 0) << result.error;
