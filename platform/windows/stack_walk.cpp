@@ -108,15 +108,15 @@ void takeHomeSlots(Walk& walk, int index, const CONTEXT& callerContext) {
 }
 void takeWalkParameters(Walk&, const STACKFRAME64&) {}
 #else
-// The parameters lie on the stack above the return address, where the walk
-// reads them: the frame's argument words, which the routine may have
-// changed since.
+// The caller puts the parameters on the stack above the return address,
+// where the walk reads them as it found the frame: where the routine keeps
+// no frame pointer, the walk's frame and so these words may be another's.
 void takeHomeSlots(Walk&, int, const CONTEXT&) {}
 void takeWalkParameters(Walk& walk, const STACKFRAME64& frame) {
     FrameParameters& parameters = walk.parameters[walk.count - 1];
     parameters.known = true;
     for (int index = 0; index < 4; ++index) parameters.values[index] = frame.Params[index];
-    parameters.note = "the frame's argument words";
+    parameters.note = "the stack words above the return address as the walk found it";
 }
 #endif
 
