@@ -17,14 +17,26 @@ constexpr const char* unknown = "Unknown";
 
 // The frames to show: from an exception, the faulting frame first; from
 // the exception raised in place of a diagnostic, the frame that issued it.
-__attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, const void* machineContext, std::uintptr_t startPc,
-                                           int skip) {
+__attribute__((noinline)) int collectFrames(std::uintptr_t* pcs, platform::FrameParameters* parameters,
+                                           const void* machineContext, std::uintptr_t startPc, int skip) {
     std::uintptr_t walked[64];
-    const int count = platform::captureFrames(walked, 64, skip + 2, machineContext);
+    platform::FrameParameters walkedParameters[64];
+    const int count = platform::captureFrames(walked, 64, skip + 2, machineContext, walkedParameters);
+    int origins[tracebackFrameLimit];
+    int shown = 0;
     // From the frame that issued it, as from a faulting frame.
-    if (startPc) return platform::selectFrames(walked, count, startPc, true, 0, pcs, tracebackFrameLimit);
-    const int shown = count < tracebackFrameLimit ? count : tracebackFrameLimit;
-    for (int index = 0; index < shown; ++index) pcs[index] = walked[index];
+    if (startPc) {
+        shown = platform::selectFrames(walked, count, startPc, true, 0, pcs, tracebackFrameLimit, origins);
+    } else {
+        shown = count < tracebackFrameLimit ? count : tracebackFrameLimit;
+        for (int index = 0; index < shown; ++index) {
+            pcs[index] = walked[index];
+            origins[index] = index;
+        }
+    }
+    for (int index = 0; index < shown; ++index)
+        parameters[index] = origins[index] >= 0 ? walkedParameters[origins[index]]
+                                                : platform::FrameParameters {false, {}, "not found by the walk"};
     return shown;
 }
 
@@ -47,13 +59,42 @@ void appendRegisters(char* buffer, std::size_t capacity, std::size_t& length, co
     }
 }
 
+// A 64-bit value as 16 hexadecimal digits, a 32-bit build's address as 8.
+void appendAddress(char* buffer, std::size_t capacity, std::size_t& length, std::uint64_t value) {
+    const FormatArgument halves[] = {numberArgument(static_cast<std::int64_t>(value >> 32)),
+                                     numberArgument(static_cast<std::int64_t>(value & 0xFFFFFFFFu))};
+    if (sizeof(std::uintptr_t) > 4)
+        appendFormatted(buffer, capacity, length, "%8.8lX%8.8lX", halves, 2);
+    else
+        appendFormatted(buffer, capacity, length, "%8.8lX", halves + 1, 1);
+}
+
+void appendParameters(char* buffer, std::size_t capacity, std::size_t& length,
+                      const platform::FrameParameters& parameters) {
+    appendText(buffer, capacity, length, "  Parameters");
+    if (parameters.known) {
+        for (const std::uint64_t value : parameters.values) {
+            appendText(buffer, capacity, length, " ");
+            appendAddress(buffer, capacity, length, value);
+        }
+    } else {
+        appendText(buffer, capacity, length, " Unknown");
+    }
+    if (parameters.note) {
+        const FormatArgument note[] = {textArgument(parameters.note)};
+        appendFormatted(buffer, capacity, length, " (%s)", note, 1);
+    }
+    appendText(buffer, capacity, length, "\n");
+}
+
 }  // namespace
 
 __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacity, std::size_t& length,
                                                const void* machineContext, std::uintptr_t startPc, int skip) {
     if (!platform::stackWalkAvailable()) return;
     std::uintptr_t pcs[tracebackFrameLimit];
-    const int count = collectFrames(pcs, machineContext, startPc, skip);
+    platform::FrameParameters parameters[tracebackFrameLimit];
+    const int count = collectFrames(pcs, parameters, machineContext, startPc, skip);
     const bool verbose = isEnvFlagSet("TES_ENABLE_VERBOSE_STACK_TRACE");
     if (verbose) {
         if (machineContext) appendRegisters(buffer, capacity, length, machineContext);
@@ -63,36 +104,44 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
                                          textArgument("Line"), textArgument("Source")};
         appendFormatted(buffer, capacity, length, headerFormat, header, 5);
     }
-    for (int index = 0; index < count; ++index) {
+    // Each routine at a frame's address is a row of its own, the inlined
+    // ones first, and all count among the rows a traceback shows.
+    int rows = 0;
+    for (int index = 0; index < count && rows < tracebackFrameLimit; ++index) {
         platform::FrameDescription frame;
-        platform::describeFrame(pcs[index], frame);
-        const bool fullPath = isEnvFlagSet("TES_FULL_SRC_FILE_SPEC");
-        char line[16];
-        line[0] = '\0';
-        if (frame.line > 0) appendNumberText(line, frame.line);
-        const char* module = frame.module[0] ? frame.module : unknown;
-        const char* routine = frame.routine[0] ? frame.routine : unknown;
-        const char* source =
-            frame.source[0] ? (fullPath ? frame.source : platform::fileNamePart(frame.source)) : unknown;
-        const char* lineText = line[0] ? line : unknown;
-        if (verbose) {
-            // x86-64 and AArch64 pass a routine's first parameters in
-            // registers, so a frame keeps no copy of them to show.
-            // Widened first: a 32-bit build's addresses have no upper half.
-            const auto pc = static_cast<std::uint64_t>(pcs[index]);
-            const FormatArgument arguments[] = {numberArgument(index),
-                                                numberArgument(static_cast<std::int64_t>(pc >> 32)),
-                                                numberArgument(static_cast<std::int64_t>(pc & 0xFFFFFFFFu)),
-                                                textArgument(module),
-                                                numberArgument(static_cast<std::int64_t>(frame.offset))};
-            appendFormatted(buffer, capacity, length, "Frame %d: PC %8.8lX%8.8lX = %s+%lX\n", arguments, 5);
-            const FormatArgument where[] = {textArgument(routine), textArgument(lineText), textArgument(source)};
-            appendFormatted(buffer, capacity, length, "  Routine %s, line %s, source %s\n", where, 3);
-        } else {
-            const FormatArgument arguments[] = {textArgument(module),
-                                                numberArgument(static_cast<std::int64_t>(frame.offset)),
+        int levels = 1;
+        for (int level = 0; level < levels && rows < tracebackFrameLimit; ++level, ++rows) {
+            levels = platform::describeFrame(pcs[index], frame, level);
+            const bool fullPath = isEnvFlagSet("TES_FULL_SRC_FILE_SPEC");
+            char line[16];
+            line[0] = '\0';
+            if (frame.line > 0) appendNumberText(line, frame.line);
+            const char* module = frame.module[0] ? frame.module : unknown;
+            const char* routine = frame.routine[0] ? frame.routine : unknown;
+            const char* source =
+                frame.source[0] ? (fullPath ? frame.source : platform::fileNamePart(frame.source)) : unknown;
+            const char* lineText = line[0] ? line : unknown;
+            if (verbose) {
+                if (level == 0) {
+                    const FormatArgument arguments[] = {numberArgument(index)};
+                    appendFormatted(buffer, capacity, length, "Frame %d: PC ", arguments, 1);
+                    // Widened first: a 32-bit build's addresses have no upper half.
+                    appendAddress(buffer, capacity, length, static_cast<std::uint64_t>(pcs[index]));
+                    const FormatArgument where[] = {textArgument(module),
+                                                    numberArgument(static_cast<std::int64_t>(frame.offset))};
+                    appendFormatted(buffer, capacity, length, " = %s+%lX\n", where, 2);
+                }
+                const FormatArgument where[] = {textArgument(level == 0 ? "Routine" : "Inlined in"),
                                                 textArgument(routine), textArgument(lineText), textArgument(source)};
-            appendFormatted(buffer, capacity, length, frameFormat, arguments, 5);
+                appendFormatted(buffer, capacity, length, "  %s %s, line %s, source %s\n", where, 4);
+                if (level + 1 == levels) appendParameters(buffer, capacity, length, parameters[index]);
+            } else {
+                const FormatArgument arguments[] = {textArgument(module),
+                                                    numberArgument(static_cast<std::int64_t>(frame.offset)),
+                                                    textArgument(routine), textArgument(lineText),
+                                                    textArgument(source)};
+                appendFormatted(buffer, capacity, length, frameFormat, arguments, 5);
+            }
         }
     }
 }

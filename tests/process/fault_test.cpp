@@ -3,8 +3,12 @@
 #include "tests/support/report_texts.h"
 
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,19 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// The columns of a traceback row.
+struct Row {
+    std::string image, pc, routine, line, source;
+};
+Row rowOf(const std::string& text) {
+    Row row;
+    std::istringstream in(text);
+    in >> row.image >> row.pc >> row.routine >> row.line >> row.source;
+    // The routine's column, 17 wide after image and PC, as written.
+    row.routine = text.size() > 29 ? text.substr(29, 17) : "";
+    return row;
+}
+
 TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
     const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r";
     struct Case {
@@ -36,6 +53,9 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         std::string message;  // empty: the fault does not trap on this processor
         const char* routine;  // the faulting routine, first frame; null: no code there
         const char* pc;       // the first frame's PC where no module holds it
+        // The routines into which the faulting one was inlined, innermost
+        // first: rows of their own at the same PC, each with its own line.
+        std::vector<const char*> inlinedIn = {};
     };
     const Case cases[] = {
         {"null-write", 157, accessViolation, "nullWrite", nullptr},
@@ -58,20 +78,37 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         // Windows names the routine from its debug data, arguments and all.
         {"template", 157, accessViolation,
          (windowsPrograms() || hasDemangler) ? "inTemplate<3> " : "inTemplate ", nullptr},
+        {"inlined", 157, accessViolation, "inlinedWrite ", nullptr, {"inlinedMiddle ", "inlineOuter "}},
     };
+    // How the program is started: as a parent starts it, with every fault
+    // signal blocked (a parent's mask is inherited), or by hand through the
+    // dynamic loader, where the system's name of the program is the
+    // loader's, and the traceback must still name the program's frames
+    // from the program's own file.
+    enum class Start { direct, blocked, throughLoader };
+    const std::string loader = dynamicLoaderOf(FAULT_PROGRAM);
     // Every row is tried; a failing one does not hide the rows after it.
-    // Each one also as started with every fault signal blocked (a parent's
-    // mask is inherited): the report must come all the same.
-    for (const bool blocked : {false, true})
+    for (const Start start : {Start::direct, Start::blocked, Start::throughLoader})
     for (const Case& c : cases) {
         // Wine takes the fault signals for itself; a mask is a POSIX parent's.
-        if (blocked && windowsPrograms()) continue;
+        if (start == Start::blocked && windowsPrograms()) continue;
+        if (start == Start::throughLoader && (windowsPrograms() || underEmulation() || loader.empty())) {
+            if (&c == &cases[0])
+                skipRow("started through the dynamic loader",
+                        windowsPrograms() ? "a Windows program has no dynamic loader to start it"
+                        : underEmulation() ? "the emulator loads the program itself"
+                                           : "the program names no dynamic loader (a static build)");
+            continue;
+        }
         SCOPED_TRACE(c.mode);
-        SCOPED_TRACE(blocked ? "fault signals blocked at the start" : "nothing blocked at the start");
+        SCOPED_TRACE(start == Start::blocked         ? "fault signals blocked at the start"
+                     : start == Start::throughLoader ? "started through " + loader
+                                                     : "started directly");
         ChildOptions options;
         options.arguments = {c.mode};
-        if (blocked) options.blockedSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
-        const ChildResult result = runChild(FAULT_PROGRAM, options, 120);
+        if (start == Start::blocked) options.blockedSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
+        if (start == Start::throughLoader) options.arguments.insert(options.arguments.begin(), FAULT_PROGRAM);
+        const ChildResult result = runChild(start == Start::throughLoader ? loader : FAULT_PROGRAM, options, 120);
         if (!result.exited) {
             ADD_FAILURE() << "ended by signal " << result.signal;
             continue;
@@ -102,6 +139,38 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         } else {
             EXPECT_EQ(image + " " + pc + " " + routine, std::string("Unknown ") + c.pc + " Unknown") << lines[2];
         }
+        // The inline chain: rows of the same image and PC, each routine with
+        // a line of its own; the fixture's routines follow each other down
+        // its source, so each line lies below the one before.
+        for (std::size_t level = 0; level < c.inlinedIn.size(); ++level) {
+            if (lines.size() < level + 4) {
+                ADD_FAILURE() << "no row for " << c.inlinedIn[level] << ":\n" << result.error;
+                break;
+            }
+            const Row inner = rowOf(lines[2 + level]);
+            const Row outer = rowOf(lines[3 + level]);
+            EXPECT_EQ(outer.image + " " + outer.pc, inner.image + " " + inner.pc) << lines[3 + level];
+            EXPECT_EQ(outer.routine.rfind(c.inlinedIn[level], 0), 0u) << lines[3 + level];
+            EXPECT_EQ(outer.source, "fault_program.cpp") << lines[3 + level];
+            if (!windowsPrograms()) {
+                EXPECT_GT(std::atoi(outer.line.c_str()), std::atoi(inner.line.c_str())) << lines[3 + level];
+                continue;
+            }
+            // The line where an inlining routine is: Wine's imagehlp
+            // (SymGetLineFromInlineContext) gives nearby code's instead, so
+            // the program leaves it Unknown.
+            if (level == 0) skipRow("the line of each inlining routine", "Wine's imagehlp gives nearby code's");
+            EXPECT_EQ(outer.line, "Unknown") << lines[3 + level];
+        }
+        // Every row of the program's own image names a routine of the
+        // program's own source or says Unknown: none is named from another
+        // file's debug data (the loader's, when started through it).
+        for (std::size_t index = 2; index < lines.size(); ++index) {
+            const Row row = rowOf(lines[index]);
+            if (row.image != faultImage()) continue;
+            EXPECT_EQ(row.source.find("rtld"), std::string::npos) << lines[index];
+            EXPECT_EQ(row.source.find("dl-"), std::string::npos) << lines[index];
+        }
         EXPECT_LE(lines.size(), 22u);
         // The walk stops at the outermost frame: no frame after the first
         // is a return address of nothing.
@@ -110,6 +179,71 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
             std::string laterImage, laterPc;
             later >> laterImage >> laterPc;
             EXPECT_TRUE(laterPc != "FFFFFFFF" && laterPc != "00000000") << lines[index];
+        }
+    }
+}
+
+// The program's file replaced while it runs (a rebuild, an upgrade): its
+// frames are named from the file it was started from, which the system
+// still holds, or not at all; never from the new file's debug data.
+TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
+    if (windowsPrograms()) GTEST_SKIP() << "Windows keeps a running program's file from being replaced";
+    const std::string loader = dynamicLoaderOf(FAULT_PROGRAM);
+    struct Case {
+        const char* label;
+        bool throughLoader;
+        bool named;  // the program's frames keep their names
+    };
+    // Started directly, the system's handle on the program's file is the
+    // old file's; through the loader, only the file's name is known, and
+    // that now names another file.
+    const Case cases[] = {{"started directly", false, true}, {"started through the dynamic loader", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.throughLoader && (underEmulation() || loader.empty())) {
+            skipRow(c.label, "no dynamic loader to start the program by hand");
+            continue;
+        }
+        const std::string program = temporaryPath("replaced_program");
+        writeFile(program, readFile(FAULT_PROGRAM));
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        ChildOptions options;
+        options.arguments = {"pause"};
+        options.keepInputOpen = true;
+        if (c.throughLoader) options.arguments.insert(options.arguments.begin(), program);
+        Child child = startChild(c.throughLoader ? loader : program, options);
+        std::string output;
+        EXPECT_TRUE(waitForOutput(child, output, "Tessera Pause", 60));
+        // Another program of the build, with debug data of its own, in its place.
+        writeFile(program + ".new", readFile(RELAX19_BINARY));
+        EXPECT_EQ(rename((program + ".new").c_str(), program.c_str()), 0);
+        // To the thread at the pause, the program's main one: sent to the
+        // process, the signal may go to its console-event thread instead.
+        syscall(SYS_tgkill, child.pid, child.pid, SIGSEGV);
+        const ChildResult result = finishChild(child, 60);
+        std::remove(program.c_str());
+        ASSERT_TRUE(result.exited) << "signal " << result.signal;
+        EXPECT_EQ(result.status, 157);
+        const std::string image = program.substr(program.rfind('/') + 1).substr(0, 17);
+        int programRows = 0;
+        int namedRows = 0;
+        for (const std::string& line : splitLines(result.error)) {
+            const Row row = rowOf(line);
+            if (row.image != image) continue;
+            ++programRows;
+            if (row.routine.rfind("Unknown ", 0) == 0) continue;
+            ++namedRows;
+            // Named, then from the fault program's own sources, where the
+            // benchmark's driver has no part.
+            EXPECT_EQ(row.source.find("driver.cpp"), std::string::npos) << line;
+        }
+        EXPECT_GT(programRows, 0) << result.error;
+        // An emulator opens the program's file by its name when asked for
+        // the system's handle on it: then only the name is known there too.
+        if (c.named && !underEmulation()) {
+            EXPECT_GT(namedRows, 0) << result.error;
+        } else {
+            EXPECT_EQ(namedRows, 0) << result.error;
         }
     }
 }

@@ -28,6 +28,16 @@ TEST(ReportOutput, StandardOutputOnDevFullFailsWithStatus38) {
                                  0),
               0u)
         << result.error;
+    // The first line fails inside the report writer's template, which the
+    // build may inline into the driver: the driver's routine, the one the
+    // user knows, is named all the same, after the writer's where the
+    // compiler's debug data names that one too.
+    const std::size_t driver = result.error.find(" runBenchmark ");
+    EXPECT_NE(driver, std::string::npos) << result.error;
+    const std::size_t writer = result.error.find(" reportLine<");
+    if (writer != std::string::npos) {
+        EXPECT_LT(writer, driver) << result.error;
+    }
 }
 
 TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {

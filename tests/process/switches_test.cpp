@@ -2,6 +2,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/report_texts.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <sstream>
@@ -116,15 +117,69 @@ TEST(Switches, TableOfDiagnosticSwitches) {
     }
 }
 
-TEST(Switches, VerboseTracebackHasItsLeadLine) {
-    ChildOptions options;
-    options.arguments = {"null-write"};
-    options.environment = {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}};
-    const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
-    EXPECT_NE(result.error.find(programCounter), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("\nTraceback symbolic or hex stack dump follows:\nFrame 0: "), std::string::npos)
-        << result.error;
-    EXPECT_NE(result.error.find("Routine nullWrite"), std::string::npos) << result.error;
+// The verbose form: the registers, the lead line, then a block per frame
+// with its address in its module, each routine there (inlined ones first)
+// and the frame's first four parameters, or why they are not known.
+TEST(Switches, VerboseTracebackHasItsFrameBlocks) {
+    const std::string image = windowsPrograms() ? "fault_program.exe" : "fault_program";
+    // Windows' walk reads them from the frame, where the unoptimized
+    // fault program keeps them; the POSIX processors pass them in
+    // registers that no frame keeps.
+    const std::string knownParameters = sizeof(void*) == 8
+        ? "  Parameters 0000000000000011 0000000000000022 0000000000000033 0000000000000044 ("
+        : "  Parameters 00000011 00000022 00000033 00000044 (";
+    const std::string parameters =
+        windowsPrograms() ? knownParameters : "  Parameters Unknown (passed in registers, which the frame does not keep)\n";
+    const std::string noParameters =
+        windowsPrograms() ? "  Parameters " : "  Parameters Unknown (passed in registers, which the frame does not keep)\n";
+    struct Case {
+        const char* label;
+        const char* mode;
+        bool throughLoader;
+        std::vector<std::string> firstBlock;  // after "Frame 0: PC <address> = <image>+<offset>\n", in order
+    };
+    const Case cases[] = {
+        {"null write", "null-write", false, {"  Routine nullWrite, line ", ", source fault_program.cpp\n", noParameters}},
+        {"started through the dynamic loader", "null-write", true,
+         {"  Routine nullWrite, line ", ", source fault_program.cpp\n", noParameters}},
+        {"four parameters", "parameters", false,
+         {"  Routine withParameters, line ", ", source fault_program.cpp\n", parameters}},
+        {"inlined code", "inlined", false,
+         {"  Routine inlinedWrite, line ", "  Inlined in inlinedMiddle, line ", "  Inlined in inlineOuter, line ",
+          ", source fault_program.cpp\n", noParameters, "Frame 1: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ChildOptions options;
+        options.arguments = {c.mode};
+        options.environment = {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}};
+        std::string program = FAULT_PROGRAM;
+        if (c.throughLoader) {
+            if (windowsPrograms() || underEmulation() || dynamicLoaderOf(FAULT_PROGRAM).empty()) {
+                skipRow(c.label, "no dynamic loader to start the program by hand");
+                continue;
+            }
+            program = dynamicLoaderOf(FAULT_PROGRAM);
+            options.arguments.insert(options.arguments.begin(), FAULT_PROGRAM);
+        }
+        const ChildResult result = runChild(program, options, 60);
+        EXPECT_NE(result.error.find(programCounter), std::string::npos) << result.error;
+        const std::string lead = "\nTraceback symbolic or hex stack dump follows:\nFrame 0: PC ";
+        std::size_t at = result.error.find(lead);
+        ASSERT_NE(at, std::string::npos) << result.error;
+        at += lead.size();
+        const std::size_t address = at;
+        while (at < result.error.size() && std::isxdigit(static_cast<unsigned char>(result.error[at]))) ++at;
+        EXPECT_EQ(at - address, 2 * sizeof(void*)) << result.error;
+        EXPECT_EQ(result.error.compare(at, 4 + image.size(), " = " + image + "+"), 0) << result.error;
+        for (const std::string& piece : c.firstBlock) {
+            const std::size_t found = result.error.find(piece, at);
+            ASSERT_NE(found, std::string::npos) << piece << " in " << result.error;
+            // Nothing of a later frame comes between.
+            EXPECT_EQ(result.error.substr(at, found - at).find("Frame "), std::string::npos) << result.error;
+            at = found + piece.size();
+        }
+    }
 }
 
 TEST(Switches, FullSourcePathOnRequest) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -84,6 +85,25 @@ bool windowsPrograms() {
 #else
     return false;
 #endif
+}
+
+std::string dynamicLoaderOf(const std::string& program) {
+    if (windowsPrograms()) return "";
+    std::ifstream file(program, std::ios::binary);
+    Elf64_Ehdr header {};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return "";
+    for (int index = 0; index < header.e_phnum; ++index) {
+        Elf64_Phdr segment {};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + index * sizeof segment));
+        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) return "";
+        if (segment.p_type != PT_INTERP) continue;
+        std::string path(segment.p_filesz, '\0');
+        file.seekg(static_cast<std::streamoff>(segment.p_offset));
+        if (!file.read(path.data(), static_cast<std::streamsize>(path.size()))) return "";
+        return path.c_str();
+    }
+    return "";
 }
 
 void skipRow(const std::string& row, const std::string& reason) {

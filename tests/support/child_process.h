@@ -72,6 +72,11 @@ bool windowsPrograms();
 // programs under test, and why; the caller goes on with the next row.
 void skipRow(const std::string& row, const std::string& reason);
 
+// The dynamic loader that a program of this system names, to start it by
+// hand (`loader program arguments…`); empty where it names none (a static
+// build), or for a Windows program.
+std::string dynamicLoaderOf(const std::string& program);
+
 struct ChildResult {
     bool exited = false;     // ended by exit (else by a signal, or timed out)
     int status = -1;         // exit status

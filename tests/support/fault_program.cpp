@@ -65,6 +65,22 @@ __attribute__((noinline)) void inTemplate() {
 
 namespace {
 
+// A fault in code inlined twice over: the traceback's rows name each
+// routine, the innermost first, with the line where each one is.
+__attribute__((always_inline)) inline void inlinedWrite() { *static_cast<volatile int*>(nullptr) = 2; }
+__attribute__((always_inline)) inline void inlinedMiddle() {
+    inlinedWrite();
+}
+__attribute__((noinline)) void inlineOuter() {
+    inlinedMiddle();
+}
+
+// A fault in a routine with four parameters of known values.
+__attribute__((noinline)) void withParameters(std::uintptr_t first, std::uintptr_t second, std::uintptr_t third,
+                                              std::uintptr_t fourth) {
+    *static_cast<volatile std::uintptr_t*>(nullptr) = first + second + third + fourth;
+}
+
 volatile bool keepGoing = true;
 __attribute__((noinline)) int recurse(int depth) {
     volatile char frame[512];
@@ -111,6 +127,8 @@ void run() {
     else if (!std::strcmp(mode, "wild-jump")) wildJump();
     else if (!std::strcmp(mode, "template")) faults::inTemplate<3>();
     else if (!std::strcmp(mode, "null-call")) nullCall();
+    else if (!std::strcmp(mode, "inlined")) inlineOuter();
+    else if (!std::strcmp(mode, "parameters")) withParameters(0x11, 0x22, 0x33, 0x44);
     else if (!std::strcmp(mode, "smashed-frame")) smashedFrame();
     else if (!std::strcmp(mode, "division-check")) {
         relax19::services::checkDivisionFlaw();
