@@ -145,6 +145,10 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             const rlimit limit {static_cast<rlim_t>(options.stackLimit), static_cast<rlim_t>(options.stackLimit)};
             setrlimit(RLIMIT_STACK, &limit);
         }
+        if (options.processorTimeLimit >= 0) {
+            const rlimit limit {static_cast<rlim_t>(options.processorTimeLimit), RLIM_INFINITY};
+            setrlimit(RLIMIT_CPU, &limit);
+        }
         if (options.fileSizeLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -370,15 +374,25 @@ bool childEnded(const Child& child) {
            information.si_pid == child.pid;
 }
 
-bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds) {
+bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds, int threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
-        const std::string current = readFile("/proc/" + std::to_string(child.pid) + "/wchan");
+    const std::string tasks = "/proc/" + std::to_string(child.pid) + "/task/";
+    auto sleepsThere = [&](const std::string& current) {
         for (std::size_t start = 0; start <= channel.size();) {
             const std::size_t end = std::min(channel.find('|', start), channel.size());
             if (!current.empty() && current.find(channel.substr(start, end - start)) != std::string::npos) return true;
             start = end + 1;
         }
+        return false;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
+        int sleeping = 0;
+        if (DIR* folder = opendir(tasks.c_str())) {
+            while (const dirent* entry = readdir(folder))
+                if (entry->d_name[0] != '.' && sleepsThere(readFile(tasks + entry->d_name + "/wchan"))) ++sleeping;
+            closedir(folder);
+        }
+        if (sleeping >= threads) return true;
         usleep(10000);
     }
     return false;
