@@ -327,6 +327,23 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts the second control-C";
          },
          0, controlC, [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.')); }},
+        {"block mode at the pause, standard output full after the prompt: control-C twice", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TESS_BUFFERED", "1"}};
+             o.keepInputOpen = true;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096 - static_cast<int>(prompt.size());
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_read", 60));
+             kill(child.pid, SIGINT);
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             kill(child.pid, SIGINT);
+             EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts the second control-C";
+         },
+         0, controlC,
+         [](const std::string& out) { EXPECT_EQ(out, std::string(4096 - prompt.size(), '.') + prompt); }},
         {"line mode, standard output full: the first control-C ends it", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.input = InputFrom::devNull;
@@ -603,6 +620,27 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
          },
          [](Child& child, std::string&) {
              ASSERT_TRUE(waitForWaitChannel(child, "fifo_open|wait_for_partner", 120));
+             kill(child.pid, SIGINT);
+         },
+         0, controlC, nullptr},
+        // The processor-time limit as the parent hands its signal on.
+        {"SIGXCPU blocked at the start: the processor-time limit is heard all the same", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.blockedSignals = {SIGXCPU};
+             o.processorTimeLimit = static_cast<long>(secondsIntoTheRun());
+         },
+         nullptr, 152, eventLine("CPU-time-limit"),
+         [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u) << out; }},
+        // Ignored by the parent: its choice stands, as for SIGHUP under nohup.
+        {"SIGXCPU ignored at the start stays ignored", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.ignoredSignals = {SIGXCPU};
+             o.processorTimeLimit = 1;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForCpuSeconds(child, 2.5, 120));
              kill(child.pid, SIGINT);
          },
          0, controlC, nullptr},
