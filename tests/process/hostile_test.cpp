@@ -343,7 +343,8 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts the second control-C";
          },
          0, controlC,
-         [](const std::string& out) { EXPECT_EQ(out, std::string(4096 - prompt.size(), '.') + prompt); }},
+         [](const std::string& out) { EXPECT_EQ(out, std::string(4096 - prompt.size(), '.') + prompt); },
+         "Wine's own threads wait in reads of pipes: the pause's wait for its input cannot be told from theirs"},
         {"line mode, standard output full: the first control-C ends it", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.input = InputFrom::devNull;
