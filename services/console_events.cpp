@@ -10,6 +10,7 @@ namespace relax19::services {
 namespace {
 
 std::atomic<int> eventsWhileEnding {0};
+std::atomic<int> endingEvent {-1};  // the event that began the ending; -1: none did
 
 }  // namespace
 
@@ -37,10 +38,14 @@ bool onConsoleEvent(int event) {
     // the event ends the process at once, with its status, writing nothing
     // that could stick. An ending that an event began has had its event.
     if (processEndClaimedHere() || processEndClaimedElsewhere()) {
+        // A hang-up comes with two signs, the end of the pause's input and
+        // its signal, in either order: the second is the same event.
+        if (event == windowCloseEvent && endingEvent.load() == windowCloseEvent) return true;
         if (eventsWhileEnding.fetch_add(1) == 0) return true;
         endProcess(status);
     }
     claimProcessEnd();
+    endingEvent.store(event);
     eventsWhileEnding.fetch_add(1);
     const FormatArgument argument = textArgument(name);
     issueDiagnostic(consoleEventAbort, &argument, 1);

@@ -21,7 +21,9 @@ constexpr int processorTimeLimitStatus = 152;
 // then handles as it would without us. While the process is being ended
 // (on this thread or another), the first event leaves it to that ending
 // and returns true, and a further one ends the process with its status at
-// once; an ending that an event began counts as that first event.
+// once; an ending that an event began counts as that first event. A
+// window-CLOSE while a window-CLOSE ends the process is the same hang-up's
+// other sign and is left to it.
 bool onConsoleEvent(int event);
 
 // Starts the event thread. Before any other thread exists.
