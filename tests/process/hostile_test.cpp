@@ -787,6 +787,9 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
                                    kill(child.pid, SIGINT);
                                    ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
                                    kill(child.pid, SIGINT);
+                                   // Unread until it ends: a reader now would
+                                   // let the diagnostic finish first.
+                                   EXPECT_TRUE(endsUnread(child, 30)) << "the diagnostic outlasts the second control-C";
                                },
                                0, std::string(4096, '.'), nullptr};
     // An emulator takes a signal from the kernel before the program has
