@@ -36,7 +36,9 @@ struct ProcessorException {
 bool installExceptionHandler(void (*report)(const ProcessorException& exception));
 
 // Raises the noncontinuable exception: it comes to the report with
-// noncontinuableExceptionCode. Signal-safe.
+// noncontinuableExceptionCode, from inside the report of another
+// exception too (raised there in place of its diagnostic), on the same
+// thread. Signal-safe.
 void raiseNoncontinuableException();
 
 // A debugger breakpoint: a debugger may take it and continue; without one

@@ -10,36 +10,46 @@ namespace relax19::services {
 namespace {
 
 std::atomic<int> eventsWhileEnding {0};
+std::atomic<int> endingEvent {-1};  // the event that began the ending; -1: none did
 
 }  // namespace
 
 static_assert(controlCEvent == platform::consoleControlC && controlBreakEvent == platform::consoleControlBreak &&
-              windowCloseEvent == platform::consoleWindowClose);
+              windowCloseEvent == platform::consoleWindowClose &&
+              processorTimeLimitEvent == platform::processorTimeLimit);
 
 bool onConsoleEvent(int event) {
     const char* name = nullptr;
+    int status = event;
     switch (event) {
         case controlCEvent: name = "control-C"; break;
         case controlBreakEvent: name = "control-BREAK"; break;
         case windowCloseEvent: name = "window-CLOSE"; break;
+        case processorTimeLimitEvent:
+            name = "CPU-time-limit";
+            status = processorTimeLimitStatus;
+            break;
         default: return false;
     }
-    // Taken by a handler on a thread that is already ending the process
-    // (where the platform could start no event thread): that ending goes
-    // on and gives its own line and status.
-    if (processEndClaimedHere()) return true;
-    // Another thread is ending the process, with its own line and status.
-    // Should an event come again while it still is, that ending is stuck
-    // (a diagnostic's write that nothing takes): the event ends the
-    // process at once, with its status, writing nothing that could stick.
-    if (processEndClaimedElsewhere()) {
+    // The process is being ended already, on this thread (interrupted by a
+    // handler) or on another, with its own line and status. Should an event
+    // come again while it still is, that ending is stuck (a write that
+    // nothing takes: a diagnostic's, or the finish's of the held block):
+    // the event ends the process at once, with its status, writing nothing
+    // that could stick. An ending that an event began has had its event.
+    if (processEndClaimedHere() || processEndClaimedElsewhere()) {
+        // A hang-up comes with two signs, the end of the pause's input and
+        // its signal, in either order: the second is the same event.
+        if (event == windowCloseEvent && endingEvent.load() == windowCloseEvent) return true;
         if (eventsWhileEnding.fetch_add(1) == 0) return true;
-        endProcess(event);
+        endProcess(status);
     }
     claimProcessEnd();
+    endingEvent.store(event);
+    eventsWhileEnding.fetch_add(1);
     const FormatArgument argument = textArgument(name);
     issueDiagnostic(consoleEventAbort, &argument, 1);
-    abortRun(event);
+    abortRun(status);
 }
 
 void registerConsoleEvents() { platform::startConsoleEvents(onConsoleEvent); }

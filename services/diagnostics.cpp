@@ -109,8 +109,10 @@ __attribute__((noinline)) void issueDiagnostic(DiagnosticCode code, const Format
     appendFormatted(composed, composedSize, length, "%s (%i): %s", parts, 3);
 
     if (severity == severitySevere) {
-        if (isEnvFlagSet("TES_GENERATE_DEBUG_EXCEPTION") && code != noncontinuableException && !debuggedException)
+        if (isEnvFlagSet("TES_GENERATE_DEBUG_EXCEPTION") && code != noncontinuableException && !debuggedException) {
+            if (faultContext) raiseNoncontinuableException(faultStartPc, faultContext);
             raiseNoncontinuableException(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - 1);
+        }
         if (!isEnvFlagSet("TES_DISABLE_STACK_TRACE"))
             appendTraceback(composed, composedSize, length, faultContext, faultStartPc, 0);
     }

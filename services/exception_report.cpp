@@ -9,7 +9,12 @@
 namespace relax19::services {
 namespace {
 
+// What the diagnostic that the noncontinuable exception replaces would have
+// started its traceback from: the code address that issued it, or the
+// processor state of the fault it reported.
+std::atomic<bool> raised {false};
 std::atomic<std::uintptr_t> raisedFrom {0};
+std::atomic<const void*> raisedContext {nullptr};
 
 }  // namespace
 
@@ -43,8 +48,14 @@ void reportException(const platform::ProcessorException& exception) {
     if (isEnvFlagSet("TES_IGNORE_EXCEPTIONS")) return;
     const DiagnosticCode code = classifyException(exception.code);
     // The exception raised in place of a diagnostic arose where that
-    // diagnostic was issued, not in the routines that raised it.
-    const std::uintptr_t startPc = code == noncontinuableException ? raisedFrom.exchange(0) : 0;
+    // diagnostic was issued, not in the routines that raised it; in place
+    // of a fault's report, where the fault arose.
+    std::uintptr_t startPc = 0;
+    const void* context = exception.context;
+    if (code == noncontinuableException && raised.exchange(false)) {
+        startPc = raisedFrom.load();
+        if (const void* replaced = raisedContext.load()) context = replaced;
+    }
 
     const bool debugged = isEnvFlagSet("TES__IS_DEBUGGER_PRESENT");
     if (debugged && code == breakpointException) {
@@ -53,14 +64,16 @@ void reportException(const platform::ProcessorException& exception) {
     if (debugged) setInsideDebuggedException(true);
     const auto low = static_cast<std::int64_t>(exception.code & 0xFFFFu);
     const FormatArgument arguments[] = {numberArgument(low), numberArgument(low)};
-    issueExceptionDiagnostic(code, arguments, code == otherException ? 2 : 0, exception.context, startPc);
+    issueExceptionDiagnostic(code, arguments, code == otherException ? 2 : 0, context, startPc);
     // Only under TES__IS_DEBUGGER_PRESENT does the report come back: the
     // exception goes on to the platform, as to a debugger.
     setInsideDebuggedException(false);
 }
 
-void raiseNoncontinuableException(std::uintptr_t issuedFrom) {
+void raiseNoncontinuableException(std::uintptr_t issuedFrom, const void* faultContext) {
     raisedFrom.store(issuedFrom);
+    raisedContext.store(faultContext);
+    raised.store(true);
     platform::raiseNoncontinuableException();
     // Comes back only when the report did not end the process: there is
     // nothing to continue to.

@@ -20,9 +20,11 @@ void reportException(const platform::ProcessorException& exception);
 
 // The noncontinuable exception that TES_GENERATE_DEBUG_EXCEPTION raises in
 // place of a severe diagnostic: it comes to reportException, is reported
-// as number 169, and its traceback starts at `issuedFrom`, the code
-// address (less one, as the walk gives them) of the call that issued the
-// diagnostic.
-[[noreturn]] void raiseNoncontinuableException(std::uintptr_t issuedFrom);
+// as number 169, and its traceback starts where the replaced one would
+// have: at `issuedFrom`, the code address (less one, as the walk gives
+// them) of the call that issued the diagnostic, or, in place of a fault's
+// report, at the faulting frame of `faultContext` (then `issuedFrom` is
+// that report's own start, usually 0). Signal-safe.
+[[noreturn]] void raiseNoncontinuableException(std::uintptr_t issuedFrom, const void* faultContext = nullptr);
 
 }  // namespace relax19::services

@@ -37,7 +37,17 @@ bool installExceptionHandler(void (*report)(const ProcessorException&)) {
     return installFaultHandlers(onFault);
 }
 
-void raiseNoncontinuableException() { raise(SIGABRT); }
+void raiseNoncontinuableException() {
+    // Raised in place of a fault's report too, inside the fault's handler,
+    // where the fault signals wait: this one must come now, to the report.
+    sigset_t abortSignal;
+    sigemptyset(&abortSignal);
+    sigaddset(&abortSignal, SIGABRT);
+    sigset_t before;
+    pthread_sigmask(SIG_UNBLOCK, &abortSignal, &before);
+    raise(SIGABRT);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 void raiseBreakpoint() { raise(SIGTRAP); }
 

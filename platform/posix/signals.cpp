@@ -12,7 +12,7 @@
 namespace relax19::platform {
 namespace {
 
-constexpr int interruptSignals[] = {SIGINT, SIGQUIT, SIGHUP};
+constexpr int interruptSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGXCPU};
 constexpr int outputSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 
@@ -79,16 +79,27 @@ void* interruptLoop(void*) {
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
     for (;;) {
         int signalNumber = 0;
-        if (sigwait(&interruptSet, &signalNumber) == 0 && interruptCallback) interruptCallback(signalNumber);
+        if (sigwait(&interruptSet, &signalNumber) != 0 || !interruptCallback) continue;
+        // The callback may end the process, and its writes wait for a
+        // reader that may never come: meanwhile a further interrupt comes
+        // to it through the handler, here, and can end the process at once.
+        pthread_sigmask(SIG_UNBLOCK, &interruptSet, nullptr);
+        interruptCallback(signalNumber);
+        pthread_sigmask(SIG_BLOCK, &interruptSet, nullptr);
     }
     return nullptr;
 }
 
-// The interrupt thread's stand-in. Signal-safe as the callback is; the
-// other interrupts wait while it runs.
+// The interrupt thread's stand-in, and the way a further interrupt reaches
+// the callback while it ends the process. Signal-safe as the callback is.
+// A further interrupt comes to the callback while it runs (nested): an
+// ending that waits on a write must not hold it back.
 void onInterruptSignal(int signalNumber) {
     const int saved = errno;
+    sigset_t before;
+    pthread_sigmask(SIG_UNBLOCK, &interruptSet, &before);
     if (interruptCallback) interruptCallback(signalNumber);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = saved;
 }
 
@@ -107,6 +118,7 @@ int consoleEventOfSignal(int signalNumber) {
         case SIGINT: return consoleControlC;
         case SIGQUIT: return consoleControlBreak;
         case SIGHUP: return consoleWindowClose;
+        case SIGXCPU: return processorTimeLimit;
         default: return -1;
     }
 }
@@ -119,6 +131,18 @@ void startInterruptThread(void (*onSignal)(int)) {
         sigaddset(&interruptSet, signalNumber);
     }
     pthread_sigmask(SIG_BLOCK, &interruptSet, nullptr);
+    // Taken by the handler wherever they are not blocked: on the thread they
+    // interrupt where no thread can be started, and on the interrupt
+    // thread while its callback runs.
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    action.sa_flags = SA_ONSTACK | SA_RESTART;
+    action.sa_mask = interruptSet;
+    for (const int signalNumber : interruptSignals) {
+        if (!sigismember(&interruptSet, signalNumber)) continue;
+        sigaction(signalNumber, &action, nullptr);
+        noteChanged(signalNumber);
+    }
     mprotect(interruptStack, 4096, PROT_NONE);
     pthread_attr_t attributes;
     bool started = false;
@@ -131,17 +155,8 @@ void startInterruptThread(void (*onSignal)(int)) {
     }
     if (started) return;
     // No thread to be had (the user's process limit): the signals are
-    // taken by a handler on whichever thread they interrupt, on the
+    // taken by the handler on whichever thread they interrupt, on the
     // alternate stack once it is there.
-    struct sigaction action {};
-    action.sa_handler = onInterruptSignal;
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
-    action.sa_mask = interruptSet;
-    for (const int signalNumber : interruptSignals) {
-        if (!sigismember(&interruptSet, signalNumber)) continue;
-        sigaction(signalNumber, &action, nullptr);
-        noteChanged(signalNumber);
-    }
     pthread_sigmask(SIG_UNBLOCK, &interruptSet, nullptr);
 }
 

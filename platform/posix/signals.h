@@ -11,6 +11,7 @@
 //   SIGBUS   misalignment, in-page error    SIGILL   illegal or privileged
 //   SIGTRAP  breakpoint, single step        SIGFPE   integer divide, overflow
 //   SIGABRT  the noncontinuable exception
+//   SIGXCPU  the processor-time limit reached (no console sends it)
 // Logoff and shutdown have no signal of their own here and never arrive.
 #include <csignal>
 #include <cstdint>
@@ -24,10 +25,11 @@ void ignoreOutputSignals();
 // The console event that an interrupt signal stands for; -1 for others.
 int consoleEventOfSignal(int signalNumber);
 
-// Blocks SIGINT, SIGQUIT and SIGHUP in the calling thread (and so in every
-// thread started after it) and starts the thread that takes them with
-// sigwait and hands each to `onSignal`; the thread's stack is reserved
-// statically. Where no thread can be started (the user's process limit),
+// Blocks SIGINT, SIGQUIT, SIGHUP and SIGXCPU in the calling thread (and so
+// in every thread started after it) and starts the thread that takes them
+// with sigwait and hands each to `onSignal`; the thread's stack is reserved
+// statically. While `onSignal` runs there, a further signal comes to it on
+// that thread through a handler, nested. Where no thread can be started (the user's process limit),
 // a handler on the alternate stack hands them to `onSignal` instead, on
 // whichever thread they interrupt: `onSignal` must be signal-safe. A
 // signal that was already ignored when the process started (nohup, a

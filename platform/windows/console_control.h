@@ -24,8 +24,10 @@ namespace relax19::platform {
 int consoleEventOfControl(unsigned long controlType);
 
 // The console's handler: hands the event to the one registered with
-// startConsoleEvents and answers whether it was taken. Signal-safe in the
-// console's sense: it runs on the system's thread, concurrently with the run.
+// startConsoleEvents and answers whether it was taken; control-C and
+// control-BREAK are handed over on a thread of the program's own and taken
+// at once. Signal-safe in the console's sense: it runs on the system's
+// thread, concurrently with the run.
 int __stdcall onConsoleControl(unsigned long controlType);
 
 }  // namespace relax19::platform

@@ -94,6 +94,15 @@ HANDLE overflowReportDone = nullptr;
 CONTEXT overflowContext;
 ProcessorException overflowException;
 
+// The noncontinuable exception that raiseNoncontinuableException raises
+// carries this address, so that it is told from one the system raises.
+const char raisedMark = 0;
+
+bool raisedInPlace(const EXCEPTION_RECORD& record) {
+    return record.ExceptionCode == noncontinuableExceptionCode && record.NumberParameters == 1 &&
+           record.ExceptionInformation[0] == reinterpret_cast<ULONG_PTR>(&raisedMark);
+}
+
 // Resumed here by a handler: the processor state was edited to call them.
 [[noreturn]] void resumeAfterGuardedFault() {
     GuardSlot* slot = guardSlotOf(GetCurrentThreadId());
@@ -152,10 +161,20 @@ LONG deliver(EXCEPTION_POINTERS* information) {
         return EXCEPTION_CONTINUE_EXECUTION;
     }
     if (!exceptionReport) return EXCEPTION_CONTINUE_SEARCH;
-    // A fault of the report itself, on this thread or on the reporter
-    // thread: it goes to the system's handling, which ends the process.
-    if (reportOwner.load() == self || (self == reporterThreadId && reportOwner.load() != 0))
+    if (reportOwner.load() == self || (self == reporterThreadId && reportOwner.load() != 0)) {
+        // The exception the report raised in place of its diagnostic: it
+        // is reported in turn, here, and that report ends the process.
+        if (raisedInPlace(*information->ExceptionRecord)) {
+            const ProcessorException exception {code,
+                                                reinterpret_cast<std::uintptr_t>(
+                                                    information->ExceptionRecord->ExceptionAddress),
+                                                information->ContextRecord};
+            exceptionReport(exception);
+        }
+        // A fault of the report itself: it goes to the system's handling,
+        // which ends the process.
         return EXCEPTION_CONTINUE_SEARCH;
+    }
     DWORD expected = 0;
     while (!reportOwner.compare_exchange_strong(expected, self)) {
         expected = 0;
@@ -222,7 +241,8 @@ bool installExceptionHandler(void (*report)(const ProcessorException&)) {
 }
 
 void raiseNoncontinuableException() {
-    RaiseException(noncontinuableExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    const ULONG_PTR mark = reinterpret_cast<ULONG_PTR>(&raisedMark);
+    RaiseException(noncontinuableExceptionCode, EXCEPTION_NONCONTINUABLE, 1, &mark);
 }
 
 void raiseBreakpoint() { DebugBreak(); }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -33,8 +34,16 @@ struct Row {
     std::function<void(const std::string& error)> checkError = nullptr;
 };
 
+// RELAX19_TEST_ROWS, when set, runs only the rows whose label holds it:
+// for repeating a few rows many times.
+bool rowSelected(const Row& row) {
+    const char* wanted = std::getenv("RELAX19_TEST_ROWS");
+    return !wanted || !wanted[0] || std::string(row.label).find(wanted) != std::string::npos;
+}
+
 void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
     for (const Row& row : rows) {
+        if (!rowSelected(row)) continue;
         if (windowsPrograms() && row.notUnderWine) {
             skipRow(row.label, row.notUnderWine);
             continue;
@@ -57,11 +66,17 @@ void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEac
     }
 }
 
+std::string eventLine(const char* name) {
+    return std::string("vexlog: error (200): program aborting due to ") + name + " event\r\n";
+}
+
 // Reasons a row cannot be reached when the programs are Windows programs
 // under Wine.
 constexpr const char* wineOpensStandardHandles =
     "Wine hands a program started without a standard handle an invalid one in its place";
 constexpr const char* wineHangUp = "Wine kills the program at a hang-up without a window-CLOSE";
+constexpr const char* processorTimeLimitUnderWine =
+    "a processor-time limit is a POSIX resource limit: its signal, which Wine leaves at its default, ends Wine";
 
 // Waits for the announcement of the measured run, then interrupts.
 void interruptAfterNineLines(Child& child, std::string& output) {
@@ -79,6 +94,65 @@ void drainUntilGone(const Child& child, int fd, double seconds) {
         if (childEnded(child)) return;
         usleep(10000);
     }
+}
+
+// Well into the measured run, in any build: the rehearsal is over and the
+// announcement of the measured run made (held, in block mode).
+double secondsIntoTheRun() { return underEmulation() ? 10.0 : 3.0; }
+
+// Whether the child ends within `seconds` while nobody reads its output:
+// what it would write once a reader came must not end it.
+bool endsUnread(const Child& child, double seconds) {
+    for (int round = 0; round < seconds * 100; ++round) {
+        if (childEnded(child)) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Block mode, standard output full: the first event starts the finish,
+// whose write of the held block waits; then `second` comes, and ends it.
+std::function<void(Child&, std::string&)> eventWhileTheFinishWrites(int second) {
+    return [second](Child& child, std::string&) {
+        ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 120));
+        kill(child.pid, SIGINT);
+        ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+        kill(child.pid, second);
+        EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts the second event";
+    };
+}
+
+// The report's lines as far as they came, each one whole: none, or the
+// first ones of the four before the rehearsal, or all four and more.
+void expectWholeLinesSoFar(const std::string& report) {
+    if (report.size() < linesBeforeRehearsal.size()) {
+        EXPECT_EQ(linesBeforeRehearsal.rfind(report, 0), 0u) << report;
+    } else {
+        EXPECT_EQ(report.rfind(linesBeforeRehearsal, 0), 0u) << report;
+    }
+    if (!report.empty()) {
+        EXPECT_TRUE(report.ends_with("\r\n")) << report;
+    }
+}
+
+// Runs the program in a mount namespace of its own whose /dev is an empty
+// file system: no null device, as in a minimal container.
+void withoutDevNull(ChildOptions& options, const char* program) {
+    options.arguments.insert(options.arguments.begin(),
+                             {"-m", "sh", "-c", "mount -t tmpfs none /dev && exec \"$0\" \"$@\"", program});
+}
+constexpr const char* unshareProgram = "/usr/bin/unshare";
+
+// Why the rows without a null device cannot be run here; null: they can.
+const char* whyNoDevNullRowsCannotRun() {
+    if (underEmulation()) return "the namespace is made by a program of this machine, not of the emulated one";
+    if (geteuid() != 0) return "a mount namespace of one's own needs root";
+    if (access(unshareProgram, X_OK) != 0) return "no unshare program";
+    ChildOptions probe;
+    probe.arguments = {"-m", "sh", "-c", "mount -t tmpfs none /dev && ! test -e /dev/null"};
+    const ChildResult result = runChild(unshareProgram, probe, 30);
+    if (!result.exited || result.status != 0) return "this system lets no mount namespace be made";
+    return nullptr;
 }
 
 // A copy of the benchmark that any user may run, whatever the permissions
@@ -113,7 +187,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
     int fifo = -1;
     const std::string accessViolation = "vexlog: severe (157): Program Exception - access violation\r\n";
 
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         // Standard output on /dev/full: ReportOutput.StandardOutputOnDevFullFailsWithStatus38.
         // Windows says of a closed pipe what it knows at the moment of the write.
         {"stdout a closed pipe", RELAX19_BINARY, [](ChildOptions& o) { o.closeOutputReadEnd = true; }, nullptr, 38,
@@ -175,6 +249,114 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
                        "  imax=         256  jmax=         128  kmax=         128\r\n");
          },
          "a file-size limit is a POSIX resource limit: its signal, which Wine leaves at its default, ends Wine"},
+        // A processor-time limit (a batch scheduler's soft limit) is heard
+        // as the file-size limit is: a line, its own status, the lines so far.
+        {"report file reaches the processor-time limit", RELAX19_BINARY,
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", reportFile}};
+             o.input = InputFrom::devNull;
+             o.processorTimeLimit = static_cast<long>(secondsIntoTheRun());
+         },
+         nullptr, 152, eventLine("CPU-time-limit"), [&](const std::string&) { expectWholeLinesSoFar(readFile(reportFile)); },
+         processorTimeLimitUnderWine, [](const std::string& error) { EXPECT_EQ(error, eventLine("CPU-time-limit")); }},
+        {"block mode, the processor-time limit: the held lines are written", RELAX19_BINARY,
+         [&](ChildOptions& o) {
+             o.environment = {{"TES_PRINT", reportFile}, {"TESS_BUFFERED", "1"}};
+             o.input = InputFrom::devNull;
+             o.processorTimeLimit = static_cast<long>(secondsIntoTheRun());
+         },
+         nullptr, 152, eventLine("CPU-time-limit"),
+         [&](const std::string&) {
+             const std::string report = readFile(reportFile);
+             EXPECT_EQ(report.rfind(linesBeforeRehearsal, 0), 0u) << report;
+             EXPECT_TRUE(report.ends_with(" Wait for a while.\r\n")) << report;
+         },
+         processorTimeLimitUnderWine},
+        // Block mode, standard output a pipe that nobody reads: the finish
+        // waits in its write of the held block, and a further event ends
+        // the process at once with its status; a reader that comes gets
+        // the held lines.
+        {"block mode, standard output full: a second control-C ends the finish's write", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.environment = {{"TESS_BUFFERED", "1"}};
+             o.input = InputFrom::devNull;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+         },
+         eventWhileTheFinishWrites(SIGINT), 0, controlC, [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.')); }},
+        {"block mode, standard output full: control-BREAK after control-C ends it with its own status", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.environment = {{"TESS_BUFFERED", "1"}};
+             o.input = InputFrom::devNull;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+         },
+         eventWhileTheFinishWrites(SIGQUIT), 1, controlC, [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.')); },
+         "Wine ends the program at SIGQUIT without a control-BREAK"},
+        {"block mode, standard output full: a reader that comes gets the held lines", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.environment = {{"TESS_BUFFERED", "1"}};
+             o.input = InputFrom::devNull;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+         },
+         [](Child& child, std::string& output) {
+             ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 120));
+             kill(child.pid, SIGINT);
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             waitForOutput(child, output, " Wait for a while.\r\n", 60);
+         },
+         0, controlC,
+         [](const std::string& out) {
+             EXPECT_EQ(out.rfind(std::string(4096, '.') + linesBeforeRehearsal, 0), 0u) << out;
+             EXPECT_TRUE(out.ends_with(" Wait for a while.\r\n")) << out;
+         }},
+        {"block mode at the pause, the prompt and the finish both waiting: control-C twice", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TESS_BUFFERED", "1"}};
+             o.keepInputOpen = true;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             kill(child.pid, SIGINT);
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60, 2));
+             kill(child.pid, SIGINT);
+             EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts the second control-C";
+         },
+         0, controlC, [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.')); }},
+        {"block mode at the pause, standard output full after the prompt: control-C twice", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             o.environment = {{"TESS_BUFFERED", "1"}};
+             o.keepInputOpen = true;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096 - static_cast<int>(prompt.size());
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_read", 60));
+             kill(child.pid, SIGINT);
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             kill(child.pid, SIGINT);
+             EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts the second control-C";
+         },
+         0, controlC,
+         [](const std::string& out) { EXPECT_EQ(out, std::string(4096 - prompt.size(), '.') + prompt); },
+         "Wine's own threads wait in reads of pipes: the pause's wait for its input cannot be told from theirs"},
+        {"line mode, standard output full: the first control-C ends it", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.pipeSize = 4096;
+             o.prefillOutput = 4096;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+             kill(child.pid, SIGINT);
+             EXPECT_TRUE(endsUnread(child, 30)) << "the process outlasts control-C";
+         },
+         0, controlC, [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.')); }},
         {"SIGHUP ignored at start (nohup) stays ignored", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.ignoredSignals = {SIGHUP};
@@ -271,6 +453,51 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
          },
          157, accessViolation, nullptr, "a fault signal sent by another process is POSIX's"},
     };
+    // Without a null device to hold a closed descriptor (a minimal
+    // container, a chroot), it is held all the same.
+    const std::vector<Row> withoutNullDevice = {
+        {"no /dev/null, stdout closed, TES_PRINT a file: the prompt stays out of it", unshareProgram,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             withoutDevNull(o, FAULT_PROGRAM);
+             o.output = OutputTo::closed;
+             o.inputText = "\n";
+             o.environment = {{"TES_PRINT", reportFile}};
+         },
+         nullptr, 0, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " first line\r\n"); }},
+        {"no /dev/null, stderr closed, TES_PRINT a file: the diagnostic stays out of it", unshareProgram,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-fault"};
+             withoutDevNull(o, FAULT_PROGRAM);
+             o.closeError = true;
+             o.environment = {{"TES_PRINT", reportFile}};
+         },
+         nullptr, 157, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " before the fault\r\n"); }},
+        {"no /dev/null, all three closed, TES_PRINT a file: only the report in it", unshareProgram,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             withoutDevNull(o, FAULT_PROGRAM);
+             o.input = InputFrom::closed;
+             o.output = OutputTo::closed;
+             o.closeError = true;
+             o.environment = {{"TES_PRINT", reportFile}};
+         },
+         nullptr, 0, "", [&](const std::string&) { EXPECT_EQ(readFile(reportFile), " first line\r\n"); }},
+        {"no /dev/null, stdin closed: the pause ends as at the end of input", unshareProgram,
+         [&](ChildOptions& o) {
+             o.arguments = {"lines-then-pause"};
+             withoutDevNull(o, FAULT_PROGRAM);
+             o.input = InputFrom::closed;
+         },
+         nullptr, 0, "", [](const std::string& out) { EXPECT_EQ(out, " first line\r\n" + prompt); }},
+    };
+    const char* const whyNot = windowsPrograms() ? wineOpensStandardHandles : whyNoDevNullRowsCannotRun();
+    if (whyNot) {
+        for (const Row& row : withoutNullDevice)
+            if (rowSelected(row)) skipRow(row.label, whyNot);
+    } else {
+        rows.insert(rows.end(), withoutNullDevice.begin(), withoutNullDevice.end());
+    }
     runRows(rows, [&] { std::remove(reportFile.c_str()); });
     std::remove(logFifo.c_str());
     rmdir(nulDirectory.c_str());
@@ -297,9 +524,6 @@ std::function<void(Child&, std::string&)> signalAtThePause(int signalNumber) {
     };
 }
 
-std::string eventLine(const char* name) {
-    return std::string("vexlog: error (200): program aborting due to ") + name + " event\r\n";
-}
 
 // Whether the limits below mean what they say here: a sanitizer's shadow
 // memory and an emulator's own stack and threads are not the program's.
@@ -397,6 +621,27 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
          },
          [](Child& child, std::string&) {
              ASSERT_TRUE(waitForWaitChannel(child, "fifo_open|wait_for_partner", 120));
+             kill(child.pid, SIGINT);
+         },
+         0, controlC, nullptr},
+        // The processor-time limit as the parent hands its signal on.
+        {"SIGXCPU blocked at the start: the processor-time limit is heard all the same", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.blockedSignals = {SIGXCPU};
+             o.processorTimeLimit = static_cast<long>(secondsIntoTheRun());
+         },
+         nullptr, 152, eventLine("CPU-time-limit"),
+         [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u) << out; }},
+        // Ignored by the parent: its choice stands, as for SIGHUP under nohup.
+        {"SIGXCPU ignored at the start stays ignored", RELAX19_BINARY,
+         [](ChildOptions& o) {
+             o.input = InputFrom::devNull;
+             o.ignoredSignals = {SIGXCPU};
+             o.processorTimeLimit = 1;
+         },
+         [](Child& child, std::string&) {
+             ASSERT_TRUE(waitForCpuSeconds(child, 2.5, 120));
              kill(child.pid, SIGINT);
          },
          0, controlC, nullptr},
@@ -542,9 +787,9 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
                                    kill(child.pid, SIGINT);
                                    ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
                                    kill(child.pid, SIGINT);
-                                   // Its end comes with the pipe still full: drained
-                                   // sooner, the stuck write could finish first.
-                                   EXPECT_TRUE(waitForEnd(child, 60)) << "still alive after the second control-C";
+                                   // Unread until it ends: a reader now would
+                                   // let the diagnostic finish first.
+                                   EXPECT_TRUE(endsUnread(child, 30)) << "the diagnostic outlasts the second control-C";
                                },
                                0, std::string(4096, '.'), nullptr};
     // An emulator takes a signal from the kernel before the program has
@@ -567,6 +812,29 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
                  o.processLimit = 1;
              },
              signalAfterNineLines(SIGINT), 0, controlC, nullptr},
+            // The event that starts the finish is taken on the run's thread,
+            // where the finish then waits: a further one still comes.
+            {"process limit of 1, block mode, standard output full: a second control-C ends the finish's write",
+             everyonesBenchmark.c_str(),
+             [](ChildOptions& o) {
+                 o.environment = {{"TESS_BUFFERED", "1"}};
+                 o.input = InputFrom::devNull;
+                 o.runAsUser = 65534;
+                 o.processLimit = 1;
+                 o.pipeSize = 4096;
+                 o.prefillOutput = 4096;
+             },
+             eventWhileTheFinishWrites(SIGINT), 0, controlC,
+             [](const std::string& out) { EXPECT_EQ(out, std::string(4096, '.')); }},
+            {"process limit of 1: the processor-time limit", everyonesBenchmark.c_str(),
+             [](ChildOptions& o) {
+                 o.input = InputFrom::devNull;
+                 o.runAsUser = 65534;
+                 o.processLimit = 1;
+                 o.processorTimeLimit = static_cast<long>(secondsIntoTheRun());
+             },
+             nullptr, 152, eventLine("CPU-time-limit"),
+             [](const std::string& out) { EXPECT_EQ(out.rfind(linesBeforeRehearsal, 0), 0u) << out; }},
             {"process limit of 1: control-BREAK at the pause", everyonesFaultProgram.c_str(),
              [](ChildOptions& o) {
                  o.arguments = {"pause"};

@@ -13,6 +13,7 @@ namespace {
 using namespace testing_support;
 
 const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
+const std::string noncontinuable = "vexlog: severe (169): Program Exception - noncontinuable exception\r\n";
 const std::string& header = tracebackHeader;
 #if defined(__x86_64__)
 const char* const firstRegister = "RAX = ";
@@ -65,6 +66,26 @@ TEST(Switches, TableOfDiagnosticSwitches) {
         // that raised it.
         {"debug exception", "severe", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0,
          std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false, "run"},
+        // In place of a fault's report, as of any other diagnostic: the
+        // raised exception is reported, from the frame where the fault arose.
+        {"debug exception in place of an access violation's report", "null-write",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0, noncontinuable + header, false, "nullWrite"},
+        {"debug exception in place of an illegal instruction's report", "illegal",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0, noncontinuable + header, false, "illegalHere"},
+#if defined(__x86_64__)
+        {"debug exception in place of a division's report", "divide", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169,
+         0, noncontinuable + header, false, "divideByZero"},
+#endif
+        {"debug exception in place of a stack overflow's report", "recursion",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}}, 169, 0, noncontinuable + header, false, "recurse"},
+        {"debug exception in place of a fault's verbose report", "null-write",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}}, 169, 0,
+         noncontinuable + firstRegister, false},
+        {"debug exception and a fault, exceptions ignored", "null-write",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
+        {"debugger: a fault reported in place of the debug exception, then passed on", "null-write",
+         {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGSEGV,
+         "vexlog: severe (157): Program Exception - access violation\r\n" + header, false, "nullWrite"},
         {"debug exception ignored", "severe", {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES_IGNORE_EXCEPTIONS", "t"}},
          -1, SIGABRT, "", true},
         {"debugger: debug exception reported, then passed on", "severe",

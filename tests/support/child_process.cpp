@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <elf.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -87,25 +86,6 @@ bool windowsPrograms() {
 #endif
 }
 
-std::string dynamicLoaderOf(const std::string& program) {
-    if (windowsPrograms()) return "";
-    std::ifstream file(program, std::ios::binary);
-    Elf64_Ehdr header {};
-    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64)
-        return "";
-    for (int index = 0; index < header.e_phnum; ++index) {
-        Elf64_Phdr segment {};
-        file.seekg(static_cast<std::streamoff>(header.e_phoff + index * sizeof segment));
-        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) return "";
-        if (segment.p_type != PT_INTERP) continue;
-        std::string path(segment.p_filesz, '\0');
-        file.seekg(static_cast<std::streamoff>(segment.p_offset));
-        if (!file.read(path.data(), static_cast<std::streamsize>(path.size()))) return "";
-        return path.c_str();
-    }
-    return "";
-}
-
 void skipRow(const std::string& row, const std::string& reason) {
     std::printf("  row not applicable: %s: %s\n", row.c_str(), reason.c_str());
 }
@@ -152,11 +132,6 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
         });
 
-    // The terminal's signals as a shell's foreground job has them, however
-    // the tests were started (a background job ignores SIGINT and SIGQUIT),
-    // and from the fork on: a signal sent to a child that has not yet
-    // reached the program must not be lost.
-    for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) signal(signalNumber, SIG_DFL);
     const pid_t pid = fork();
     if (pid == 0) {
         if (options.newSession || terminal >= 0 || typing >= 0) setsid();
@@ -169,6 +144,10 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         if (options.stackLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.stackLimit), static_cast<rlim_t>(options.stackLimit)};
             setrlimit(RLIMIT_STACK, &limit);
+        }
+        if (options.processorTimeLimit >= 0) {
+            const rlimit limit {static_cast<rlim_t>(options.processorTimeLimit), RLIM_INFINITY};
+            setrlimit(RLIMIT_CPU, &limit);
         }
         if (options.fileSizeLimit >= 0) {
             const rlimit limit {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
@@ -395,24 +374,25 @@ bool childEnded(const Child& child) {
            information.si_pid == child.pid;
 }
 
-bool waitForEnd(const Child& child, double seconds) {
+bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds, int threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!childEnded(child)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        usleep(10000);
-    }
-    return true;
-}
-
-bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
-        const std::string current = readFile("/proc/" + std::to_string(child.pid) + "/wchan");
+    const std::string tasks = "/proc/" + std::to_string(child.pid) + "/task/";
+    auto sleepsThere = [&](const std::string& current) {
         for (std::size_t start = 0; start <= channel.size();) {
             const std::size_t end = std::min(channel.find('|', start), channel.size());
             if (!current.empty() && current.find(channel.substr(start, end - start)) != std::string::npos) return true;
             start = end + 1;
         }
+        return false;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !childEnded(child)) {
+        int sleeping = 0;
+        if (DIR* folder = opendir(tasks.c_str())) {
+            while (const dirent* entry = readdir(folder))
+                if (entry->d_name[0] != '.' && sleepsThere(readFile(tasks + entry->d_name + "/wchan"))) ++sleeping;
+            closedir(folder);
+        }
+        if (sleeping >= threads) return true;
         usleep(10000);
     }
     return false;

@@ -29,6 +29,7 @@ struct ChildOptions {
     bool keepInputOpen = false;                                   // input pipe stays open after the text
     std::vector<int> ignoredSignals;                              // ignored when the program starts
     long fileSizeLimit = -1;                                      // RLIMIT_FSIZE in bytes; -1: none
+    long processorTimeLimit = -1;                                 // soft RLIMIT_CPU in seconds; -1: none
     int runAsUser = -1;                                           // uid to drop to (as root); -1: unchanged
     int pipeSize = 0;                                             // F_SETPIPE_SZ of the output pipe; 0: default
     bool closeError = false;                                      // standard error closed, not a pipe
@@ -97,11 +98,11 @@ ChildResult finishChild(Child& child, double seconds);
 bool waitForOutput(Child& child, std::string& collected, const std::string& text, double seconds);
 bool waitForError(Child& child, std::string& collected, const std::string& text, double seconds);
 
-// Waits until the child sleeps in a kernel routine whose name holds
-// `channel`, or one of its alternatives separated by '|' (names differ
-// between kernels: pipe_write, anon_pipe_write).
+// Waits until `threads` threads of the child sleep in a kernel routine
+// whose name holds `channel`, or one of its alternatives separated by '|'
+// (names differ between kernels: pipe_write, anon_pipe_write).
 // False once the child has ended, or when `seconds` pass.
-bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds);
+bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds, int threads = 1);
 
 // Waits until the signal sent to the child is no longer pending: a thread
 // of the child has taken it. False once the child has ended, or when
@@ -110,10 +111,6 @@ bool waitUntilTaken(const Child& child, int signalNumber, double seconds);
 
 // Whether the child has ended (it stays for finishChild to collect).
 bool childEnded(const Child& child);
-
-// Waits until the child has ended on its own, reading none of its pipes,
-// or `seconds` pass. The child stays for finishChild to collect.
-bool waitForEnd(const Child& child, double seconds);
 
 ChildResult runChild(const std::string& program, const ChildOptions& options, double seconds);
 

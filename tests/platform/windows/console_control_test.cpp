@@ -4,6 +4,7 @@
 #include "platform/console_events.h"
 #include "platform/windows/console_control.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
@@ -12,11 +13,21 @@ namespace {
 
 using namespace relax19::platform;
 
-std::vector<int> handed;
+// The events handed over, from whichever thread they come on.
+std::atomic<int> handedCount {0};
+std::atomic<int> handedEvent {-1};
 
 bool takeTheThree(int event) {
-    handed.push_back(event);
+    handedEvent.store(event);
+    handedCount.fetch_add(1);
     return event == consoleControlC || event == consoleControlBreak || event == consoleWindowClose;
+}
+
+// The events handed over once the handler has answered: control-C and
+// control-BREAK come on a thread of their own, a moment later.
+std::vector<int> handedSoFar(bool comesLater) {
+    for (int round = 0; comesLater && handedCount.load() == 0 && round < 10000; ++round) Sleep(1);
+    return handedCount.load() == 0 ? std::vector<int> {} : std::vector<int>(handedCount.load(), handedEvent.load());
 }
 
 TEST(ConsoleControl, EachControlEventIsTheProgramsEventAndGetsTheProgramsAnswer) {
@@ -39,13 +50,15 @@ TEST(ConsoleControl, EachControlEventIsTheProgramsEventAndGetsTheProgramsAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        handed.clear();
+        handedCount.store(0);
+        handedEvent.store(-1);
         EXPECT_EQ(consoleEventOfControl(c.control), c.event);
         EXPECT_EQ(onConsoleControl(c.control), c.answer);
+        const bool ownThread = c.event == consoleControlC || c.event == consoleControlBreak;
         if (c.event >= 0)
-            EXPECT_EQ(handed, std::vector<int> {c.event});
+            EXPECT_EQ(handedSoFar(ownThread), std::vector<int> {c.event});
         else
-            EXPECT_TRUE(handed.empty());
+            EXPECT_TRUE(handedSoFar(false).empty());
     }
 }
 
