@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -86,6 +87,25 @@ bool windowsPrograms() {
 #endif
 }
 
+std::string dynamicLoaderOf(const std::string& program) {
+    if (windowsPrograms()) return "";
+    std::ifstream file(program, std::ios::binary);
+    Elf64_Ehdr header {};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return "";
+    for (int index = 0; index < header.e_phnum; ++index) {
+        Elf64_Phdr segment {};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + index * sizeof segment));
+        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) return "";
+        if (segment.p_type != PT_INTERP) continue;
+        std::string path(segment.p_filesz, '\0');
+        file.seekg(static_cast<std::streamoff>(segment.p_offset));
+        if (!file.read(path.data(), static_cast<std::streamsize>(path.size()))) return "";
+        return path.c_str();
+    }
+    return "";
+}
+
 void skipRow(const std::string& row, const std::string& reason) {
     std::printf("  row not applicable: %s: %s\n", row.c_str(), reason.c_str());
 }
@@ -132,6 +152,11 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
         });
 
+    // The terminal's signals as a shell's foreground job has them, however
+    // the tests were started (a background job ignores SIGINT and SIGQUIT),
+    // and from the fork on: a signal sent to a child that has not yet
+    // reached the program must not be lost.
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) signal(signalNumber, SIG_DFL);
     const pid_t pid = fork();
     if (pid == 0) {
         if (options.newSession || terminal >= 0 || typing >= 0) setsid();
