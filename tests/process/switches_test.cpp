@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -13,12 +14,21 @@ using namespace testing_support;
 
 const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
 const std::string& header = tracebackHeader;
-#if defined(__x86_64__)
+// Of the processor the programs run on, which for a Windows build's tests
+// may not be this one's; a register shows as many hexadecimal digits as
+// it has.
+#if defined(RELAX19_PROGRAMS_X86_32)
+const char* const firstRegister = "EAX = ";
+const char* const programCounter = "EIP = ";
+constexpr int registerDigits = 8;
+#elif defined(__x86_64__)
 const char* const firstRegister = "RAX = ";
 const char* const programCounter = "RIP = ";
+constexpr int registerDigits = 16;
 #else
 const char* const firstRegister = "X0  = ";
 const char* const programCounter = "PC  = ";
+constexpr int registerDigits = 2 * static_cast<int>(sizeof(void*));
 #endif
 
 struct SwitchCase {
@@ -121,7 +131,8 @@ TEST(Switches, VerboseTracebackHasItsLeadLine) {
     options.arguments = {"null-write"};
     options.environment = {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}};
     const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
-    EXPECT_NE(result.error.find(programCounter), std::string::npos) << result.error;
+    const std::string value = "[0-9A-F]{" + std::to_string(registerDigits) + "}";
+    EXPECT_TRUE(std::regex_search(result.error, std::regex(programCounter + value + "(   |\n)"))) << result.error;
     EXPECT_NE(result.error.find("\nTraceback symbolic or hex stack dump follows:\nFrame 0: "), std::string::npos)
         << result.error;
     EXPECT_NE(result.error.find("Routine nullWrite"), std::string::npos) << result.error;
