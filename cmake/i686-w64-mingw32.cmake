@@ -7,10 +7,8 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(RELAX19_MINGW_TARGET i686-w64-mingw32)
 # The arithmetic in SSE2 registers, rounded to its type at every step, as
 # every other build computes it; the x87 default keeps intermediates in 80
-# bits and would give other bits. Frame pointers: the system's walk of a
-# 32-bit stack follows the chain of saved frame pointers, and code without
-# them would leave the tracebacks of diagnostics empty.
-set(RELAX19_MINGW_FLAGS "-msse2 -mfpmath=sse -fno-omit-frame-pointer")
+# bits and would give other bits. (Frame pointers: in CMakeLists.txt.)
+set(RELAX19_MINGW_FLAGS "-msse2 -mfpmath=sse")
 set(RELAX19_WINE_PACKAGE wine32:i386)
 set(RELAX19_WINE_LOADER wine)
 set(RELAX19_WINE_FOLDERS /usr/lib/i386-linux-gnu/wine /usr/lib/wine /opt/wine-stable/bin)
