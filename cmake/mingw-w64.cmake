@@ -21,3 +21,29 @@ set(CMAKE_CXX_FLAGS_INIT "-gdwarf-4 ${RELAX19_MINGW_FLAGS}")
 # One static exe: it needs no DLL of the compiler's (libstdc++, libgcc,
 # winpthreads) beside it, only the system's own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Wine's loader of the target's width lies in Wine's library folder, not on
+# the search path (the `wine` there is a wrapper that looks for the 32-bit
+# Wine first and says so on every run). Asked of the package that installs
+# it (RELAX19_WINE_PACKAGE, RELAX19_WINE_LOADER), else looked for in
+# RELAX19_WINE_FOLDERS; -DRELAX19_WINE names another.
+if(NOT RELAX19_WINE)
+  execute_process(COMMAND dpkg -L ${RELAX19_WINE_PACKAGE} OUTPUT_VARIABLE wine_files ERROR_QUIET)
+  string(REPLACE "\n" ";" candidates "${wine_files}")
+  list(FILTER candidates INCLUDE REGEX "/${RELAX19_WINE_LOADER}$")
+  foreach(folder ${RELAX19_WINE_FOLDERS})
+    list(APPEND candidates ${folder}/${RELAX19_WINE_LOADER})
+  endforeach()
+  set(wine_loader "")
+  foreach(candidate ${candidates})
+    # The package also has folders of that name (its documentation's).
+    if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+      set(wine_loader "${candidate}")
+      break()
+    endif()
+  endforeach()
+  set(RELAX19_WINE "${wine_loader}" CACHE FILEPATH "Wine's loader of the target's width, which runs the Windows programs here")
+endif()
+if(RELAX19_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${RELAX19_WINE})
+endif()

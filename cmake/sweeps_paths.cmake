@@ -4,7 +4,7 @@
 # FMA, else AVX2 with FMA, where the processor has them, the baseline
 # instruction set elsewhere.
 set(RELAX19_SWEEPS_PATHS generic)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
   list(APPEND RELAX19_SWEEPS_PATHS avx2_fma avx512)
 endif()
 set(RELAX19_SWEEPS_FLAGS_generic "")

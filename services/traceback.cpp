@@ -54,7 +54,13 @@ void appendRegisters(char* buffer, std::size_t capacity, std::size_t& length, co
         const FormatArgument arguments[] = {textArgument(registers[index].name),
                                             numberArgument(static_cast<std::int64_t>(value >> 32)),
                                             numberArgument(static_cast<std::int64_t>(value & 0xFFFFFFFFu))};
-        appendFormatted(buffer, capacity, length, "%-4s= %8.8lX%8.8lX", arguments, 3);
+        // As wide as the processor's registers: a 32-bit one has no upper half.
+        if (sizeof(std::uintptr_t) == 4) {
+            const FormatArgument narrow[] = {arguments[0], arguments[2]};
+            appendFormatted(buffer, capacity, length, "%-4s= %8.8lX", narrow, 2);
+        } else {
+            appendFormatted(buffer, capacity, length, "%-4s= %8.8lX%8.8lX", arguments, 3);
+        }
         appendText(buffer, capacity, length, (index % 4 == 3 || index + 1 == count) ? "\n" : "   ");
     }
 }

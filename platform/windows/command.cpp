@@ -55,11 +55,33 @@ bool findInterpreter(char* path, DWORD capacity) {
     return true;
 }
 
+// The program COMSPEC names. Some installers set it in quotes, as a path
+// with spaces is written on a command line: the program is the one inside
+// them. A value with more than blanks after its closing quote names no
+// program.
+bool comspecProgram(char* program, std::size_t capacity) {
+    const char* named = std::getenv("COMSPEC");
+    if (!named || !named[0]) return false;
+    std::size_t length = std::strlen(named);
+    if (named[0] == '"') {
+        const char* closing = std::strchr(named + 1, '"');
+        if (!closing) return false;
+        for (const char* rest = closing + 1; *rest; ++rest)
+            if (*rest != ' ' && *rest != '\t') return false;
+        ++named;
+        length = static_cast<std::size_t>(closing - named);
+    }
+    if (length == 0 || length >= capacity) return false;
+    std::memcpy(program, named, length);
+    program[length] = '\0';
+    return true;
+}
+
 }  // namespace
 
 void runCommandLine(const char* commandLine) {
-    const char* named = std::getenv("COMSPEC");
-    if (named && named[0] && startAndWait(named, commandLine)) return;
+    char named[MAX_PATH + 1024];
+    if (comspecProgram(named, sizeof named) && startAndWait(named, commandLine)) return;
     char interpreter[MAX_PATH];
     if (findInterpreter(interpreter, sizeof interpreter)) startAndWait(interpreter, commandLine);
 }

@@ -127,6 +127,8 @@ void resumeAt(CONTEXT& context, void (*routine)()) {
 }
 
 DWORD WINAPI reportOverflows(void*) {
+    // Started: installExceptionHandler waits for this.
+    SetEvent(overflowReportDone);
     for (;;) {
         WaitForSingleObject(overflowReported, INFINITE);
         exceptionReport(overflowException);
@@ -232,6 +234,11 @@ bool installExceptionHandler(void (*report)(const ProcessorException&)) {
     if (overflowReported && overflowReportDone)
         reporterThread = CreateThread(nullptr, 1024 * 1024, reportOverflows, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                       &reporterThreadId);
+    // Until the reporter thread has started: the 32-bit Wine dies by a
+    // fault of its own when the process is terminated while one of its
+    // threads is still starting, and a run may end at once. Bounded: a
+    // thread that never starts costs that risk, never the run.
+    if (reporterThread) WaitForSingleObject(overflowReportDone, 10000);
     // Room for the handler itself on an overflowed stack.
     ULONG guarantee = 64 * 1024;
     SetThreadStackGuarantee(&guarantee);

@@ -41,6 +41,42 @@ TEST(CpuTime, FirstCallCountsFromProcessStartAndSecondIsNearlyZero) {
     EXPECT_GE(second[1], 0.0f);
 }
 
+// Pieces of work of about 2 ms each: a reading that moves in steps of the
+// system's clock tick (10 ms under Wine, 15.6 ms on Windows) would give
+// most of them none at all.
+TEST(CpuTime, ReadingsAreFinerThanTheSystemsClockTick) {
+#if defined(_WIN32)
+    ULONG64 cycles = 0;
+    if (!QueryProcessCycleTime(GetCurrentProcess(), &cycles))
+        GTEST_SKIP() << "this system counts no cycles of a process (Wine): its processor time moves in clock ticks";
+#endif
+    volatile double sink = 0.0;
+    auto work = [&sink](long count) {
+        for (long index = 0; index < count; ++index) sink = sink + static_cast<double>(index) * 0.5;
+    };
+    // The work's rate, from a fifth of a second of it.
+    float pair[2];
+    cpuTimeSinceLastCall(pair);
+    long done = 0;
+    double seconds = 0.0;
+    while (seconds < 0.2) {
+        work(100000);
+        done += 100000;
+        seconds += cpuTimeSinceLastCall(pair);
+    }
+    const long piece = static_cast<long>(static_cast<double>(done) / seconds * 0.002);
+    int withoutTime = 0;
+    double sum = 0.0;
+    for (int index = 0; index < 20; ++index) {
+        cpuTimeSinceLastCall(pair);
+        work(piece);
+        const double reading = cpuTimeSinceLastCall(pair);
+        if (reading <= 0.0) ++withoutTime;
+        sum += reading;
+    }
+    EXPECT_EQ(withoutTime, 0) << "of 20 pieces of some 2 ms, together " << sum << " s";
+}
+
 TEST(CpuTime, ProcessTimesKeepUserAndSystemApart) {
     float pair[2];
     const double sum = relax19::bench::processCpuTimes(pair);

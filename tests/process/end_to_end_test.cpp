@@ -5,8 +5,10 @@
 
 #include "benchmark/reference_residuals.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <regex>
+#include <string>
 
 namespace {
 
@@ -18,11 +20,37 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     options.environment = {{"RELAX19_RECORD", recordPath}};
     options.arguments = {"--ignored", "-x", "anything"};
     options.inputText = "echo command at the pause\n";  // then input at its end
-    const ChildResult result = runChild(RELAX19_BINARY, options, 500);
+    Child child = startChild(RELAX19_BINARY, options);
+    std::string early;
+#if defined(RELAX19_COMPARED_RESIDUAL)
+    // The other build's residual for the count announced, beside the
+    // measured run.
+    Child compared;
+    std::string count;
+    if (waitForOutput(child, early, "  times.\r\n", 300)) {
+        const std::size_t at = early.find("excuted in");
+        if (at != std::string::npos) count = std::to_string(std::atoi(early.substr(at + 10, 12).c_str()));
+        ChildOptions residualOptions;
+        residualOptions.arguments = {count};
+        residualOptions.input = InputFrom::devNull;
+        compared = startChild(RELAX19_COMPARED_RESIDUAL, residualOptions);
+    }
+#endif
+    ChildResult result = finishChild(child, 500);
+    result.output = early + result.output;
+#if defined(RELAX19_COMPARED_RESIDUAL)
+    const ChildResult residual = compared.pid >= 0 ? finishChild(compared, 500) : ChildResult {};
+#endif
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.error, "");
-    const auto lines = splitCrLf(result.output);
+    // The pause, the command's output (cmd.exe's echo ends its line with
+    // CR LF) and the pause again after the thirteen lines.
+    const std::string echoed = std::string("command at the pause") + (windowsPrograms() ? "\r\n" : "\n");
+    const std::string tail = pausePrompt + echoed + pausePrompt;
+    ASSERT_GE(result.output.size(), tail.size()) << result.output;
+    EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << result.output;
+    const auto lines = splitCrLf(result.output.substr(0, result.output.size() - tail.size()));
     ASSERT_EQ(lines.size(), 14u) << result.output;
     const std::string real = "(  [0-9]\\.[0-9]{7}E[-+][0-9]{2}|[ 0-9]{3}[0-9.]{8}    )";
     const std::string integer = "[ 0-9]{11}[0-9]";
@@ -44,7 +72,7 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     for (int line = 0; line < 13; ++line)
         EXPECT_TRUE(std::regex_match(lines[line], std::regex(patterns[line]))) << "line " << line + 1 << ": " << lines[line];
     EXPECT_EQ(lines[6].substr(28, 12), lines[9].substr(20, 12));
-    EXPECT_EQ(lines[13], pausePrompt + "command at the pause\n" + pausePrompt);
+    EXPECT_EQ(lines[13], "");
 
     // The record of the whole run, and its verdict: the real count lies
     // within the table (a count beyond it would be unchecked).
@@ -54,6 +82,13 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     expectRecordMatchesReport(records[0], lines, windowsPrograms());
     const bool withinTable = records[0]["measured"]["sweeps"] < relax19::bench::referenceResidualCount;
     EXPECT_EQ(records[0]["verdict"]["result"], withinTable ? "valid" : "unchecked");
+#if defined(RELAX19_COMPARED_RESIDUAL)
+    // The same bits as the other build gives for the same count.
+    ASSERT_GE(compared.pid, 0) << "no count announced";
+    ASSERT_TRUE(residual.exited);
+    EXPECT_EQ(residual.status, 0) << residual.error;
+    EXPECT_EQ(lines[10] + "\r\n", residual.output) << "after " << count << " sweeps, against " << RELAX19_COMPARED_RESIDUAL;
+#endif
 }
 
 }  // namespace

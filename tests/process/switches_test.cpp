@@ -5,6 +5,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -15,12 +16,21 @@ using namespace testing_support;
 const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
 const std::string noncontinuable = "vexlog: severe (169): Program Exception - noncontinuable exception\r\n";
 const std::string& header = tracebackHeader;
-#if defined(__x86_64__)
+// Of the processor the programs run on, which for a Windows build's tests
+// may not be this one's; a register shows as many hexadecimal digits as
+// it has.
+#if defined(RELAX19_PROGRAMS_X86_32)
+const char* const firstRegister = "EAX = ";
+const char* const programCounter = "EIP = ";
+constexpr int registerDigits = 8;
+#elif defined(__x86_64__)
 const char* const firstRegister = "RAX = ";
 const char* const programCounter = "RIP = ";
+constexpr int registerDigits = 16;
 #else
 const char* const firstRegister = "X0  = ";
 const char* const programCounter = "PC  = ";
+constexpr int registerDigits = 2 * static_cast<int>(sizeof(void*));
 #endif
 
 struct SwitchCase {
@@ -146,7 +156,7 @@ TEST(Switches, VerboseTracebackHasItsFrameBlocks) {
     // Windows' walk reads them from the frame, where the unoptimized
     // fault program keeps them; the POSIX processors pass them in
     // registers that no frame keeps.
-    const std::string knownParameters = sizeof(void*) == 8
+    const std::string knownParameters = registerDigits == 16
         ? "  Parameters 0000000000000011 0000000000000022 0000000000000033 0000000000000044 ("
         : "  Parameters 00000011 00000022 00000033 00000044 (";
     const std::string parameters =
@@ -184,14 +194,15 @@ TEST(Switches, VerboseTracebackHasItsFrameBlocks) {
             options.arguments.insert(options.arguments.begin(), FAULT_PROGRAM);
         }
         const ChildResult result = runChild(program, options, 60);
-        EXPECT_NE(result.error.find(programCounter), std::string::npos) << result.error;
+        const std::string value = "[0-9A-F]{" + std::to_string(registerDigits) + "}";
+        EXPECT_TRUE(std::regex_search(result.error, std::regex(programCounter + value + "(   |\n)"))) << result.error;
         const std::string lead = "\nTraceback symbolic or hex stack dump follows:\nFrame 0: PC ";
         std::size_t at = result.error.find(lead);
         ASSERT_NE(at, std::string::npos) << result.error;
         at += lead.size();
         const std::size_t address = at;
         while (at < result.error.size() && std::isxdigit(static_cast<unsigned char>(result.error[at]))) ++at;
-        EXPECT_EQ(at - address, 2 * sizeof(void*)) << result.error;
+        EXPECT_EQ(at - address, static_cast<std::size_t>(registerDigits)) << result.error;
         EXPECT_EQ(result.error.compare(at, 4 + image.size(), " = " + image + "+"), 0) << result.error;
         for (const std::string& piece : c.firstBlock) {
             const std::size_t found = result.error.find(piece, at);

@@ -25,7 +25,7 @@ const char* mode = "";
 const char* argument = "";
 
 __attribute__((noinline)) void nullWrite() { *static_cast<volatile int*>(nullptr) = 1; }
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((noinline)) void illegalHere() { __asm__ volatile("ud2"); }
 __attribute__((noinline)) void breakHere() { __asm__ volatile("int3"); }
 __attribute__((noinline)) void privilegedHere() { __asm__ volatile("hlt"); }

@@ -19,9 +19,21 @@ std::string systemProgram(const char* name) {
     return std::string(folder) + "\\" + name;
 }
 
+std::string quoted(const std::string& text) {
+    std::string result(1, '"');
+    result += text;
+    result += '"';
+    return result;
+}
+
 TEST(Command, RunsThroughComspecElseCmdOnTheSearchPath) {
     const char* before = std::getenv("COMSPEC");
     const std::string saved = before ? before : "";
+    // Another program where a path has a space.
+    const std::string folder = testing_support::temporaryPath("command folder");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string spacedCopy = folder + "\\hostname.exe";
+    ASSERT_TRUE(CopyFileA(systemProgram("hostname.exe").c_str(), spacedCopy.c_str(), TRUE));
     struct Case {
         const char* label;
         std::string comspec;  // empty: unset
@@ -33,6 +45,10 @@ TEST(Command, RunsThroughComspecElseCmdOnTheSearchPath) {
         {"COMSPEC names no program", "C:\\nonexistent-relax19\\shell.exe", true},
         // Another program takes the line for its own arguments: no file.
         {"COMSPEC names another program", systemProgram("hostname.exe"), false},
+        // In quotes, as some installers set it: the program inside them.
+        {"COMSPEC names cmd.exe in quotes", quoted(systemProgram("cmd.exe")), true},
+        {"COMSPEC names another program in quotes, in a folder with a space", quoted(spacedCopy), false},
+        {"COMSPEC has more than a program in quotes", quoted(spacedCopy) + " /k", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -51,6 +67,8 @@ TEST(Command, RunsThroughComspecElseCmdOnTheSearchPath) {
         testing_support::setVariable("COMSPEC", saved.c_str());
     else
         testing_support::unsetVariable("COMSPEC");
+    DeleteFileA(spacedCopy.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

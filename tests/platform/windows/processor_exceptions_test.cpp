@@ -107,15 +107,18 @@ TEST(AbandonedRun, TheReportLeavesTheRunAtABreakpointAndTheProgramGoesOn) {
     EXPECT_FALSE(runGuarded(readNull, &value));
 }
 
+bool fromOtherThread = true;
+
+// A thread routine of the system's calling convention, which on 32-bit x86
+// no lambda has.
+DWORD WINAPI abandonFromOtherThread(void*) {
+    fromOtherThread = abandonRun();
+    return 0;
+}
+
 TEST(AbandonedRun, AnotherThreadCannotLeaveTheRun) {
-    static bool fromOtherThread = true;
     EXPECT_TRUE(runAbandonable([] {
-        HANDLE thread = CreateThread(
-            nullptr, 0, [](void*) -> DWORD {
-                fromOtherThread = abandonRun();
-                return 0;
-            },
-            nullptr, 0, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, abandonFromOtherThread, nullptr, 0, nullptr);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }));
@@ -128,11 +131,19 @@ TEST(ProcessorState, TheGeneralRegistersByName) {
     RtlCaptureContext(&context);
     RegisterValue registers[40];
     const int count = contextRegisters(&context, registers, 40);
+#if defined(__x86_64__)
     ASSERT_EQ(count, 18);
     EXPECT_STREQ(registers[0].name, "RAX");
     EXPECT_STREQ(registers[16].name, "RIP");
     EXPECT_EQ(registers[16].value, context.Rip);
     EXPECT_EQ(registers[7].value, context.Rsp);
+#else
+    ASSERT_EQ(count, 10);
+    EXPECT_STREQ(registers[0].name, "EAX");
+    EXPECT_STREQ(registers[8].name, "EIP");
+    EXPECT_EQ(registers[8].value, context.Eip);
+    EXPECT_EQ(registers[7].value, context.Esp);
+#endif
     EXPECT_EQ(contextRegisters(nullptr, registers, 40), 0);
     EXPECT_EQ(contextRegisters(&context, registers, 4), 4);
 }
