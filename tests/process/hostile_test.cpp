@@ -31,12 +31,17 @@ struct Row {
     std::function<void(const std::string& output)> checkOutput;
     const char* notUnderWine = nullptr;  // why the row cannot be reached under Wine; null: it can
     std::function<void(const std::string& error)> checkError = nullptr;
+    const char* notUnderEmulator = nullptr;  // why the row cannot be reached under this emulator
 };
 
 void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
     for (const Row& row : rows) {
         if (windowsPrograms() && row.notUnderWine) {
             skipRow(row.label, row.notUnderWine);
+            continue;
+        }
+        if (underEmulation() && row.notUnderEmulator) {
+            skipRow(row.label, row.notUnderEmulator);
             continue;
         }
         ChildOptions options;
@@ -62,6 +67,14 @@ void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEac
 constexpr const char* wineOpensStandardHandles =
     "Wine hands a program started without a standard handle an invalid one in its place";
 constexpr const char* wineHangUp = "Wine kills the program at a hang-up without a window-CLOSE";
+
+// Why a row cannot be reached under the emulator of this build's processor.
+#if defined(__riscv)
+constexpr const char* emulatorIgnoresHandlerMask =
+    "qemu-riscv64 does not block the signals of a handler's mask while the handler runs";
+#else
+constexpr const char* emulatorIgnoresHandlerMask = nullptr;
+#endif
 
 // Waits for the announcement of the measured run, then interrupts.
 void interruptAfterNineLines(Child& child, std::string& output) {
@@ -269,7 +282,8 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              drainUntilGone(child, fifo, 60);
              close(fifo);
          },
-         157, accessViolation, nullptr, "a fault signal sent by another process is POSIX's"},
+         157, accessViolation, nullptr, "a fault signal sent by another process is POSIX's", nullptr,
+         emulatorIgnoresHandlerMask},
     };
     runRows(rows, [&] { std::remove(reportFile.c_str()); });
     std::remove(logFifo.c_str());
