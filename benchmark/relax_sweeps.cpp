@@ -313,7 +313,6 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
          centreRow + upOffset - rowLength,
          centreRow + downOffset + rowLength,
          centreRow + downOffset - rowLength};
-    const Doubles omegaVector = Doubles {} + omega;
     // A vector of points from i = 2 + first: their new values and squared
     // corrections. The attribute is in the GNU form: written [[...]] here,
     // Clang would take it for one on the lambda's type.
@@ -345,7 +344,9 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         sum = addExactProduct(sum, coeff(coeffKMinus), loadDoubles(r.down + i));
         sum = sum + loadWidened(f.source + p);
         const Doubles correction = (sum * coeff(diagInverse) - centre) * loadWidened(f.mask + p);
-        const Floats newValues = __builtin_convertvector(centre + omegaVector * correction, Floats);
+        // The factor as a scalar, which the compilers broadcast: made into
+        // a vector by adding it to zeros, a factor of -0 would become +0.
+        const Floats newValues = __builtin_convertvector(centre + omega * correction, Floats);
         if constexpr (!WritesSolution) {
             const Doubles widenedValues = __builtin_convertvector(newValues, Doubles);
             std::memcpy(widenedOut + i, &widenedValues, sizeof widenedValues);

@@ -2,6 +2,7 @@
 
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/relax_sweeps_waves.h"
+#include "platform/processor_features.h"
 
 namespace relax19::bench {
 namespace {
@@ -25,6 +26,10 @@ bool hasAvx2Fma() {
 }
 #endif
 
+#if defined(RELAX19_SWEEPS_HAS_Z13)
+bool hasZ13Vectors() { return platform::hasVectorFacility(); }
+#endif
+
 // The last path runs anywhere, so the search always ends.
 const SweepsPath* choose() {
     int index = 0;
@@ -42,6 +47,9 @@ const SweepsPath sweepsPaths[] = {
 #if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
     {"avx2+fma", 4, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves,
      avx2_fma::relaxRowsInCache},
+#endif
+#if defined(RELAX19_SWEEPS_HAS_Z13)
+    {"z13", 4, hasZ13Vectors, "the vector facility", z13::relaxSweepsInWaves, z13::relaxRowsInCache},
 #endif
     {"generic", 4, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxRowsInCache},
 };

@@ -29,7 +29,32 @@ void readCacheLeaf(unsigned leaf, ProcessorCaches& caches) {
 }
 #endif
 
+#if defined(__s390x__)
+// EXTRACT CPU ATTRIBUTE (z10 and later; the build's baseline is z196):
+// the topology summary for 0, else the attribute (2: the size), level
+// less one and type (0: data or unified) in the operand's low bits.
+unsigned long long extractCpuAttribute(unsigned long long operand) {
+    unsigned long long answer;
+    __asm__("ecag %0,%%r0,0(%1)" : "=d"(answer) : "a"(operand));
+    return answer;
+}
+#endif
+
 }  // namespace
+
+ProcessorCaches cachesOfTopology(unsigned long long topology, const unsigned long long (&sizes)[8]) {
+    ProcessorCaches caches {0, 0};
+    if (topology == ~0ULL) return caches;
+    for (int level = 2; level <= 8; ++level) {
+        const unsigned scope = static_cast<unsigned>(topology >> (8 * (8 - level) + 2)) & 0x3u;
+        const unsigned long long bytes = sizes[level - 1];
+        if (scope == 0 || bytes == ~0ULL || bytes > (1ULL << 48)) continue;
+        const auto size = static_cast<long long>(bytes);
+        if (level == 2) caches.secondLevel = size;
+        if (size > caches.lastLevel) caches.lastLevel = size;
+    }
+    return caches;
+}
 
 ProcessorCaches processorCaches() {
     ProcessorCaches caches {0, 0};
@@ -51,6 +76,10 @@ ProcessorCaches processorCaches() {
         const long long third = static_cast<long long>(edx >> 18) * 512 * 1024;
         caches.lastLevel = third > caches.secondLevel ? third : caches.secondLevel;
     }
+#elif defined(__s390x__)
+    unsigned long long sizes[8];
+    for (unsigned level = 1; level <= 8; ++level) sizes[level - 1] = extractCpuAttribute((2u << 4) | ((level - 1) << 1));
+    caches = cachesOfTopology(extractCpuAttribute(0), sizes);
 #endif
     return caches;
 }

@@ -41,7 +41,14 @@ std::uint32_t exceptionCodeOfSignal(int signalNumber, int signalCode, bool inSta
             if (signalCode == FPE_INTDIV) return integerDivideByZeroCode;
             if (signalCode == FPE_INTOVF) return integerOverflowCode;
             break;
-        case SIGILL: return signalCode == ILL_PRVOPC ? privilegedInstructionCode : illegalInstructionCode;
+        case SIGILL:
+            if (signalCode == ILL_PRVOPC) return privilegedInstructionCode;
+#if defined(__s390x__)
+            // The breakpoint of s390x is the illegal instruction 0x0001,
+            // which the kernel reports as a breakpoint to a debugger only.
+            if (instruction && instruction[0] == 0x00 && instruction[1] == 0x01) return breakpointCode;
+#endif
+            return illegalInstructionCode;
         // The exception raised in place of a severe diagnostic, and an
         // abort: nothing can continue after either.
         case SIGABRT: return noncontinuableExceptionCode;

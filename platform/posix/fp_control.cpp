@@ -15,7 +15,9 @@ void setDoublePrecision() {
 }
 
 void maskFloatingPointTraps() {
-#if defined(__GLIBC__)
+    // RISC-V has no floating-point traps (its C library's call only
+    // fails): every exception already gives its default result.
+#if defined(__GLIBC__) && !defined(__riscv)
     fedisableexcept(FE_ALL_EXCEPT);
 #endif
 }

@@ -19,10 +19,18 @@ void onFault(int signalNumber, siginfo_t* information, void* context) {
     const auto address = information ? reinterpret_cast<std::uintptr_t>(information->si_addr) : 0;
     const bool fromKernel = signalCode > 0;
     const std::uintptr_t pc = context ? contextProgramCounter(context) : 0;
+#if defined(__s390x__)
+    // The state's address is already past an instruction that was not
+    // run; the signal's is the instruction's own.
+    const std::uintptr_t instructionAddress = signalNumber == SIGILL ? address : pc;
+#else
+    const std::uintptr_t instructionAddress = pc;
+#endif
     // Only code of a loaded module is read: a jump to a wild address must
     // not fault again inside the report.
-    const auto* instruction =
-        (fromKernel && isInLoadedModule(pc)) ? reinterpret_cast<const unsigned char*>(pc) : nullptr;
+    const auto* instruction = (fromKernel && isInLoadedModule(instructionAddress))
+                                  ? reinterpret_cast<const unsigned char*>(instructionAddress)
+                                  : nullptr;
     const ProcessorException exception {
         exceptionCodeOfSignal(signalNumber, signalCode, fromKernel && isInStackGuard(address), instruction), pc,
         context};

@@ -246,12 +246,24 @@ bool isInStackGuard(std::uintptr_t address) {
     return address + guardGap >= stackLow && address < stackLow + 4096;
 }
 
+#if defined(__powerpc64__)
+// The slots after the 32 general registers: the next instruction's address,
+// then MSR, the original R3, CTR, LR, XER and CR.
+constexpr int powerNip = 32;
+#endif
+
 std::uintptr_t contextProgramCounter(const void* context) {
     const auto* machine = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
     return static_cast<std::uintptr_t>(machine->uc_mcontext.gregs[REG_RIP]);
 #elif defined(__aarch64__)
     return static_cast<std::uintptr_t>(machine->uc_mcontext.pc);
+#elif defined(__s390x__)
+    return static_cast<std::uintptr_t>(machine->uc_mcontext.psw.addr);
+#elif defined(__powerpc64__)
+    return static_cast<std::uintptr_t>(machine->uc_mcontext.gp_regs[powerNip]);
+#elif defined(__riscv)
+    return static_cast<std::uintptr_t>(machine->uc_mcontext.__gregs[REG_PC]);
 #else
     (void)machine;
     return 0;
@@ -278,6 +290,30 @@ int contextRegisters(const void* context, RegisterValue* registers, int capacity
     for (int index = 0; index < 31; ++index) add(names[index], machine->uc_mcontext.regs[index]);
     add("SP", machine->uc_mcontext.sp);
     add("PC", machine->uc_mcontext.pc);
+#elif defined(__s390x__)
+    static const char* const names[] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
+                                        "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15"};
+    for (int index = 0; index < 16; ++index) add(names[index], machine->uc_mcontext.gregs[index]);
+    // The program status word: its mask (condition code, program mask,
+    // addressing mode) and the instruction's address.
+    add("PSWM", machine->uc_mcontext.psw.mask);
+    add("PSWA", machine->uc_mcontext.psw.addr);
+#elif defined(__powerpc64__)
+    static const char* const names[] = {"R0",  "R1",  "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
+                                        "R8",  "R9",  "R10", "R11", "R12", "R13", "R14", "R15",
+                                        "R16", "R17", "R18", "R19", "R20", "R21", "R22", "R23",
+                                        "R24", "R25", "R26", "R27", "R28", "R29", "R30", "R31"};
+    const auto& g = machine->uc_mcontext.gp_regs;
+    for (int index = 0; index < 32; ++index) add(names[index], g[index]);
+    add("NIP", g[powerNip]); add("MSR", g[powerNip + 1]); add("CTR", g[powerNip + 3]); add("LR", g[powerNip + 4]);
+    add("XER", g[powerNip + 5]); add("CR", g[powerNip + 6]);
+#elif defined(__riscv)
+    // By the names of the calling convention, as its debuggers show them;
+    // x0 is always zero.
+    static const char* const names[] = {"PC", "RA", "SP", "GP", "TP",  "T0",  "T1", "T2", "S0", "S1", "A0",
+                                        "A1", "A2", "A3", "A4", "A5",  "A6",  "A7", "S2", "S3", "S4", "S5",
+                                        "S6", "S7", "S8", "S9", "S10", "S11", "T3", "T4", "T5", "T6"};
+    for (int index = 0; index < 32; ++index) add(names[index], machine->uc_mcontext.__gregs[index]);
 #else
     (void)machine;
     (void)add;

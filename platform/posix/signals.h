@@ -9,7 +9,8 @@
 //   SIGQUIT  control-BREAK                  (in the stack's guard region),
 //   SIGHUP   window-CLOSE                   privileged instruction (x86-64)
 //   SIGBUS   misalignment, in-page error    SIGILL   illegal or privileged
-//   SIGTRAP  breakpoint, single step        SIGFPE   integer divide, overflow
+//   SIGTRAP  breakpoint, single step        (on s390x also the breakpoint)
+//                                           SIGFPE   integer divide, overflow
 //   SIGABRT  the noncontinuable exception
 //   SIGXCPU  the processor-time limit reached (no console sends it)
 // Logoff and shutdown have no signal of their own here and never arrive.

@@ -135,6 +135,33 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings, const RunScript& scr
 }
 #endif
 
+#if defined(RELAX19_REAL_SWEEPS)
+// The real sweeps with the time scripted: a rehearsal of 18 seconds makes
+// a measured run of 10 sweeps, short enough for an emulator, and every
+// line is the same on every machine, its residual as x86-64 gives it.
+TEST(ShortenedRun, TenSweepsGiveTheSameLinesOnEveryMachine) {
+    const DriverRun run = runWithTimes({0, 18000000, 18000000, 78000000});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 14u);
+    const std::string expected[] = {
+        testing_support::reportLineOne,
+        "  imax=         256  jmax=         128  kmax=         128",
+        "  Start rehearsal measurement process.",
+        "  Measure the performance in 3 times.",
+        "   MFLOPS:   22.85086       time(s):   18.00000      1.6839170E-03",
+        " Now, start the actual measurement process.",
+        " The loop will be excuted in          10  times.",
+        " This will take about one minute.",
+        " Wait for a while.",
+        "  Loop executed for           10  times",
+        "  Gosa :  1.6104396E-03",
+        "  MFLOPS:   22.85086       time(s):   60.00000    ",
+        "  Score based on Pentium III 600MHz :  0.2758433    ",
+    };
+    for (int line = 0; line < 13; ++line) EXPECT_EQ(run.lines[line], expected[line]) << "line " << line + 1;
+    EXPECT_EQ(run.prompt, testing_support::pausePrompt);
+}
+#else
 TEST(DriverFigures, HalfSecondRehearsalAndOneMinuteRun) {
     // Readings: rehearsal start and end, measured start and end.
     const DriverRun run = runWithTimes({0, 500000, 500000, 60500000});
@@ -312,5 +339,6 @@ TEST(CpuTimeFallback, ElapsedMillisecondsWhenTheSystemCannotSay) {
     EXPECT_EQ(pair[1], 0.0f);
     testing_support::processTimesUnavailable = false;
 }
+#endif
 
 }  // namespace

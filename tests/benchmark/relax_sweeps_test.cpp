@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -109,6 +110,52 @@ TEST_P(FastSweeps, ResidualOfRowsChosenPointByPointMatchesReference) {
             char what[64];
             std::snprintf(what, sizeof what, "rows of %d points", rowPoints);
             expectSameAsReference(GetParam().sweeps, sweeps, what);
+        }
+    }
+}
+
+// Zeros of both signs carried as the reference carries them, whatever the
+// factor: every coefficient zero but diagInverse one, so a point's sum is
+// a chain of signed zeros and its source, and the centres and sources
+// zeros of both signs and ones between them, in every lane. A factor of
+// -0 keeps a centre of -0 where the correction is positive; infinity and
+// NaN make and carry NaNs.
+TEST_P(FastSweeps, SignedZerosAndFactorsOfEverySignMatchReference) {
+    SKIP_IF_NOT_RUNNABLE(GetParam());
+    const float factors[] = {-0.0f, 0.0f, -0.8f, 0.8f, std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    const float centres[] = {-0.0f, 0.0f, -0.0f, 1.0f, 0.0f, -0.0f, -1.0f};
+    const float sources[] = {1.0f, -0.0f, 0.0f, -1.0f, 1.0f, -0.0f};
+    for (const int e : {3, 14}) {
+        testing_support::fillRandomFixture(e, e == 3 ? 3 : 5, e == 3 ? 3 : 4, 5);
+        GridFields& f = gridFields;
+        for (int c = 0; c < 10; ++c) std::fill_n(f.coeff[c], fieldElements, c == diagInverse ? 1.0f : 0.0f);
+        std::fill_n(f.mask, fieldElements, 1.0f);
+        if (e == 3) {
+            // One point: a centre of -0 and a source of 1 in zeros.
+            std::fill_n(f.solution, fieldElements, 0.0f);
+            std::fill_n(f.source, fieldElements, 0.0f);
+            f.solution[at(2, 2, 2)] = -0.0f;
+            f.source[at(2, 2, 2)] = 1.0f;
+        } else {
+            for (int k = 1; k <= kmax; ++k)
+                for (int j = 1; j <= jmax; ++j)
+                    for (int i = 1; i <= imax; ++i) {
+                        const std::size_t n = at(i, j, k);
+                        f.solution[n] = centres[n % 7];
+                        f.source[n] = sources[n % 6];
+                    }
+        }
+        const auto start = testing_support::takeSweepState();
+        for (const float factor : factors) {
+            relaxFactor = factor;
+            char what[64];
+            std::snprintf(what, sizeof what, "%d points a row, factor %g (bits %08X)", e - 2,
+                          static_cast<double>(factor), bitsOf(factor));
+            for (const std::int32_t sweeps : {1, 6}) {
+                testing_support::restoreSweepState(start);
+                expectSameAsReference(GetParam().sweeps, sweeps, what);
+            }
         }
     }
 }

@@ -33,6 +33,36 @@ TEST(SweepsWaves, LengthByCaches) {
     }
 }
 
+// s390x's answers, as its processors give them: a level's scope in its
+// byte of the topology, the sizes by level; all ones for what is unknown.
+TEST(SweepsWaves, CachesOfS390Topology) {
+    const unsigned long long unknown = ~0ULL;
+    const struct {
+        const char* label;
+        unsigned long long topology;
+        unsigned long long sizes[8];
+        ProcessorCaches caches;
+    } cases[] = {
+        // z15: private first and second levels of separate instruction and
+        // data caches, shared unified third and fourth levels.
+        {"z15", 0x04040B0B00000000ULL, {128 * kb, 4 * mb, 256 * mb, 960 * mb, unknown, unknown, unknown, unknown},
+         {4 * mb, 960 * mb}},
+        // A second level of 2 MB, a shared unified third level of 64 MB.
+        {"three levels", 0x04040B0000000000ULL, {96 * kb, 2 * mb, 64 * mb, 0, 0, 0, 0, 0}, {2 * mb, 64 * mb}},
+        {"only a first level", 0x0400000000000000ULL, {64 * kb, 0, 0, 0, 0, 0, 0, 0}, {0, 0}},
+        // An emulator knows nothing.
+        {"unknown", unknown, {unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown}, {0, 0}},
+        {"levels without a size", 0x0404080000000000ULL,
+         {unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const ProcessorCaches caches = cachesOfTopology(c.topology, c.sizes);
+        EXPECT_EQ(caches.secondLevel, c.caches.secondLevel) << c.label;
+        EXPECT_EQ(caches.lastLevel, c.caches.lastLevel) << c.label;
+    }
+    EXPECT_EQ(waveLengthForCaches(cachesOfTopology(cases[0].topology, cases[0].sizes)), 5);
+}
+
 TEST(SweepsWaves, ChosenLengthIsTheOneForThisProcessorsCaches) {
     const ProcessorCaches caches = processorCaches();
     EXPECT_EQ(chosenWaveLength(), waveLengthForCaches(caches));

@@ -53,21 +53,42 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         std::string message;  // empty: the fault does not trap on this processor
         const char* routine;  // the faulting routine, first frame; null: no code there
         const char* pc;       // the first frame's PC where no module holds it
+        const char* written = nullptr;  // where nothing traps: how what the program writes begins
         // The routines into which the faulting one was inlined, innermost
         // first: rows of their own at the same PC, each with its own line.
         std::vector<const char*> inlinedIn = {};
     };
+    const std::string illegalInstruction = "vexlog: severe (168): Program Exception - illegal instruction\r";
+    const std::string divideByZero = "vexlog: severe (164): Program Exception - integer divide by zero\r";
+    const std::string privilegedInstruction = "vexlog: severe (166): Program Exception - privileged instruction\r";
     const Case cases[] = {
         {"null-write", 157, accessViolation, "nullWrite", nullptr},
-        {"illegal", 168, "vexlog: severe (168): Program Exception - illegal instruction\r", "illegalHere", nullptr},
+        {"illegal", 168, illegalInstruction, "illegalHere", nullptr},
         {"breakpoint", 159, "vexlog: severe (159): Program Exception - breakpoint\r", "breakHere", nullptr},
-#if defined(__x86_64__)
-        {"divide", 164, "vexlog: severe (164): Program Exception - integer divide by zero\r", "divideByZero", nullptr},
-        {"privileged", 166, "vexlog: severe (166): Program Exception - privileged instruction\r", "privilegedHere",
-         nullptr},
+#if defined(__x86_64__) || defined(__s390x__)
+        {"divide", 164, divideByZero, "divideByZero", nullptr},
+#elif defined(__aarch64__)
+        // Dividing by zero does not trap: the quotient is 0 on AArch64,
+        // all ones on RISC-V, and left undefined by POWER.
+        {"divide", 0, "", nullptr, nullptr, "divided: 0\n"},
+#elif defined(__riscv)
+        {"divide", 0, "", nullptr, nullptr, "divided: -1\n"},
 #else
-        // AArch64 divides by zero without a trap: the quotient is 0.
-        {"divide", 0, "", nullptr, nullptr},
+        {"divide", 0, "", nullptr, nullptr, "divided: "},
+#endif
+#if defined(__s390x__)
+        // qemu-user decodes none of the system's instructions: there this
+        // one is an unknown one.
+        {"privileged", underEmulation() ? 168 : 166, underEmulation() ? illegalInstruction : privilegedInstruction,
+         "privilegedHere", nullptr},
+#elif defined(__x86_64__) || defined(__powerpc64__)
+        {"privileged", 166, privilegedInstruction, "privilegedHere", nullptr},
+#elif defined(__riscv)
+        // A privileged instruction is an illegal one to the processor.
+        {"privileged", 168, illegalInstruction, "privilegedHere", nullptr},
+#else
+        // An instruction of a higher level is an undefined one.
+        {"privileged", 168, illegalInstruction, "illegalHere", nullptr},
 #endif
         {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse", nullptr},
         // Faults whose frames mislead the walk of the stack: the traceback
@@ -78,7 +99,7 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         // Windows names the routine from its debug data, arguments and all.
         {"template", 157, accessViolation,
          (windowsPrograms() || hasDemangler) ? "inTemplate<3> " : "inTemplate ", nullptr},
-        {"inlined", 157, accessViolation, "inlinedWrite ", nullptr, {"inlinedMiddle ", "inlineOuter "}},
+        {"inlined", 157, accessViolation, "inlinedWrite ", nullptr, nullptr, {"inlinedMiddle ", "inlineOuter "}},
     };
     // How the program is started: as a parent starts it, with every fault
     // signal blocked (a parent's mask is inherited), or by hand through the
@@ -115,7 +136,8 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         }
         EXPECT_EQ(result.status, c.status);
         if (c.message.empty()) {
-            EXPECT_EQ(result.error, "divided: 0\n");
+            EXPECT_EQ(result.error.rfind(c.written, 0), 0u) << result.error;
+            EXPECT_EQ(result.error.back(), '\n') << result.error;
             continue;
         }
         const auto lines = splitLines(result.error);

@@ -32,6 +32,7 @@ struct Row {
     std::function<void(const std::string& output)> checkOutput;
     const char* notUnderWine = nullptr;  // why the row cannot be reached under Wine; null: it can
     std::function<void(const std::string& error)> checkError = nullptr;
+    const char* notUnderEmulator = nullptr;  // why the row cannot be reached under this emulator
 };
 
 // RELAX19_TEST_ROWS, when set, runs only the rows whose label holds it:
@@ -46,6 +47,10 @@ void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEac
         if (!rowSelected(row)) continue;
         if (windowsPrograms() && row.notUnderWine) {
             skipRow(row.label, row.notUnderWine);
+            continue;
+        }
+        if (underEmulation() && row.notUnderEmulator) {
+            skipRow(row.label, row.notUnderEmulator);
             continue;
         }
         ChildOptions options;
@@ -77,6 +82,14 @@ constexpr const char* wineOpensStandardHandles =
 constexpr const char* wineHangUp = "Wine kills the program at a hang-up without a window-CLOSE";
 constexpr const char* processorTimeLimitUnderWine =
     "a processor-time limit is a POSIX resource limit: its signal, which Wine leaves at its default, ends Wine";
+
+// Why a row cannot be reached under the emulator of this build's processor.
+#if defined(__riscv)
+constexpr const char* emulatorIgnoresHandlerMask =
+    "qemu-riscv64 does not block the signals of a handler's mask while the handler runs";
+#else
+constexpr const char* emulatorIgnoresHandlerMask = nullptr;
+#endif
 
 // Waits for the announcement of the measured run, then interrupts.
 void interruptAfterNineLines(Child& child, std::string& output) {
@@ -451,7 +464,8 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              drainUntilGone(child, fifo, 60);
              close(fifo);
          },
-         157, accessViolation, nullptr, "a fault signal sent by another process is POSIX's"},
+         157, accessViolation, nullptr, "a fault signal sent by another process is POSIX's", nullptr,
+         emulatorIgnoresHandlerMask},
     };
     // Without a null device to hold a closed descriptor (a minimal
     // container, a chroot), it is held all the same.

@@ -16,6 +16,13 @@ using namespace testing_support;
 const char* const severeLine = "vexlog: severe (30): open failure, unit -1, file some.file\r\n";
 const std::string noncontinuable = "vexlog: severe (169): Program Exception - noncontinuable exception\r\n";
 const std::string& header = tracebackHeader;
+// The signal of a breakpoint: s390x's is an illegal instruction to a
+// program that no debugger watches.
+#if defined(__s390x__)
+constexpr int breakpointSignal = SIGILL;
+#else
+constexpr int breakpointSignal = SIGTRAP;
+#endif
 // Of the processor the programs run on, which for a Windows build's tests
 // may not be this one's; a register shows as many hexadecimal digits as
 // it has.
@@ -26,6 +33,18 @@ constexpr int registerDigits = 8;
 #elif defined(__x86_64__)
 const char* const firstRegister = "RAX = ";
 const char* const programCounter = "RIP = ";
+constexpr int registerDigits = 16;
+#elif defined(__s390x__)
+const char* const firstRegister = "R0  = ";
+const char* const programCounter = "PSWA= ";
+constexpr int registerDigits = 16;
+#elif defined(__powerpc64__)
+const char* const firstRegister = "R0  = ";
+const char* const programCounter = "NIP = ";
+constexpr int registerDigits = 16;
+#elif defined(__riscv)
+const char* const firstRegister = "PC  = ";
+const char* const programCounter = "PC  = ";
 constexpr int registerDigits = 16;
 #else
 const char* const firstRegister = "X0  = ";
@@ -102,7 +121,7 @@ TEST(Switches, TableOfDiagnosticSwitches) {
          {{"TES_GENERATE_DEBUG_EXCEPTION", "y"}, {"TES__IS_DEBUGGER_PRESENT", "1"}}, -1, SIGABRT,
          std::string("vexlog: severe (169): Program Exception - noncontinuable exception\r\n") + header, false, "run"},
         {"ignore exceptions", "null-write", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true},
-        {"ignore a breakpoint", "breakpoint", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGTRAP, "", true},
+        {"ignore a breakpoint", "breakpoint", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, breakpointSignal, "", true},
         // The overflowed stack has no room for the system's own handling:
         // the process still ends as that handling ends it.
         {"ignore a stack overflow", "recursion", {{"TES_IGNORE_EXCEPTIONS", "t"}}, -1, SIGSEGV, "", true, nullptr,

@@ -35,8 +35,25 @@ __attribute__((noinline)) void breakHere() { __asm__ volatile("brk #0"); }
 // No instruction here is privileged in the sense of the report: an EL1
 // instruction at EL0 is an undefined one.
 __attribute__((noinline)) void privilegedHere() { illegalHere(); }
+#elif defined(__s390x__)
+// Opcode 0 is no instruction; 0x0001 is the one debuggers plant, which
+// the system reports as an illegal instruction where no debugger is
+// attached (the report's breakpoint is then an illegal instruction).
+__attribute__((noinline)) void illegalHere() { __asm__ volatile(".short 0x0000"); }
+__attribute__((noinline)) void breakHere() { __asm__ volatile(".short 0x0001"); }
+__attribute__((noinline)) void privilegedHere() { __asm__ volatile("ptlb"); }
+#elif defined(__powerpc64__)
+__attribute__((noinline)) void illegalHere() { __asm__ volatile(".long 0"); }
+__attribute__((noinline)) void breakHere() { __asm__ volatile("trap"); }
+__attribute__((noinline)) void privilegedHere() { __asm__ volatile("mfmsr 3" ::: "r3"); }
+#elif defined(__riscv) && __riscv_xlen == 64
+__attribute__((noinline)) void illegalHere() { __asm__ volatile("unimp"); }
+__attribute__((noinline)) void breakHere() { __asm__ volatile("ebreak"); }
+// A machine-mode register read in user mode is an illegal instruction:
+// the processor tells a privileged one apart no further.
+__attribute__((noinline)) void privilegedHere() { __asm__ volatile("csrr t0, mstatus" ::: "t0"); }
 #else
-#error "the fault program knows x86-64 and AArch64"
+#error "the fault program knows x86-64, AArch64, s390x, ppc64le and riscv64"
 #endif
 __attribute__((noinline)) int divideByZero() {
     volatile int zero = 0;
@@ -88,14 +105,33 @@ __attribute__((noinline)) int recurse(int depth) {
     return keepGoing ? recurse(depth + 1) + frame[0] : 0;
 }
 
-// Writes over this frame's saved frame pointer and return address (the
-// frame record both processors keep at the frame address), the return
-// address now inside `recurse`, whose caller's frame is found through the
-// smashed frame pointer; then faults.
+// Writes over this frame's saved frame pointer and return address, the
+// return address now inside `recurse`, whose caller's frame is found
+// through the smashed frame pointer; then faults. Where each processor's
+// unoptimised code keeps them, from the frame address: x86-64 and AArch64
+// a frame record there; s390x the register save area there, the frame
+// pointer (r11) and the return address (r14) in their registers' slots;
+// POWER the back chain there to the caller's stack pointer, with the
+// return address 16 bytes above that and the frame pointer (r31) just
+// below it; RISC-V both just below the frame address.
 __attribute__((noinline)) void smashedFrame() {
-    void** record = static_cast<void**>(__builtin_frame_address(0));
-    record[0] = reinterpret_cast<void*>(0x1000);
-    record[1] = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&recurse) + 16);
+    void** frame = static_cast<void**>(__builtin_frame_address(0));
+#if defined(__x86_64__) || defined(__aarch64__)
+    void** savedFramePointer = frame;
+    void** returnAddress = frame + 1;
+#elif defined(__s390x__)
+    void** savedFramePointer = frame + 11;
+    void** returnAddress = frame + 14;
+#elif defined(__powerpc64__)
+    void** caller = static_cast<void**>(frame[0]);
+    void** savedFramePointer = caller - 1;
+    void** returnAddress = caller + 2;
+#elif defined(__riscv)
+    void** savedFramePointer = frame - 2;
+    void** returnAddress = frame - 1;
+#endif
+    *savedFramePointer = reinterpret_cast<void*>(0x1000);
+    *returnAddress = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&recurse) + 16);
     nullWrite();
 }
 

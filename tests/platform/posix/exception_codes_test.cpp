@@ -11,6 +11,8 @@ TEST(SignalsAsExceptions, FaultSignalsToExceptionCodes) {
     const unsigned char hlt[] = {0xF4, 0x90};
     const unsigned char wrmsr[] = {0x0F, 0x30};
     const unsigned char load[] = {0x48, 0x8B, 0x00};
+    const unsigned char s390Breakpoint[] = {0x00, 0x01};
+    const unsigned char s390Illegal[] = {0x00, 0x00};
     struct Case {
         int signalNumber;
         int code;
@@ -37,6 +39,12 @@ TEST(SignalsAsExceptions, FaultSignalsToExceptionCodes) {
         {SIGFPE, FPE_FLTDIV, false, nullptr, static_cast<std::uint32_t>(SIGFPE)},
         {SIGILL, ILL_PRVOPC, false, nullptr, privilegedInstructionCode},
         {SIGILL, ILL_ILLOPN, false, nullptr, illegalInstructionCode},
+        {SIGILL, ILL_ILLOPC, false, s390Illegal, illegalInstructionCode},
+#if defined(__s390x__)
+        {SIGILL, ILL_ILLOPC, false, s390Breakpoint, breakpointCode},
+#else
+        {SIGILL, ILL_ILLOPC, false, s390Breakpoint, illegalInstructionCode},
+#endif
         {SIGABRT, SI_TKILL, false, nullptr, noncontinuableExceptionCode},
         {SIGUSR1, SI_USER, false, nullptr, static_cast<std::uint32_t>(SIGUSR1)},
     };
