@@ -44,6 +44,16 @@ struct RunScript {
     bool record = false;           // RELAX19_RECORD names a file
 };
 
+// The fake sweeps take a script of residuals; the real ones (a shortened
+// run) have none to take.
+void scriptResiduals(const std::vector<float>& residuals) {
+#if defined(RELAX19_REAL_SWEEPS)
+    (void)residuals;
+#else
+    testing_support::scriptedResiduals = residuals;
+#endif
+}
+
 #if defined(_WIN32)
 // Windows has no fork: the run is a death test's, in a new copy of the test
 // program that runs this test up to the run. Both copies name the files
@@ -75,7 +85,7 @@ std::string runFile(int run, const char* kind) {
     SetStdHandle(STD_ERROR_HANDLE,
                  CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
     testing_support::scriptedUserMicroseconds = std::move(readings);
-    testing_support::scriptedResiduals = script.residuals;
+    scriptResiduals(script.residuals);
     relax19::bench::runBenchmark();
     std::_Exit(0);
 }
@@ -122,7 +132,7 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings, const RunScript& scr
         const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(error, 2);
         testing_support::scriptedUserMicroseconds = std::move(readings);
-        testing_support::scriptedResiduals = script.residuals;
+        scriptResiduals(script.residuals);
         relax19::bench::runBenchmark();
         _exit(0);
     }
