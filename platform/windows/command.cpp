@@ -1,5 +1,7 @@
 #include "platform/command.h"
 
+#include "platform/windows/console_control.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <windows.h>
@@ -58,6 +60,7 @@ bool findInterpreter(char* path, DWORD capacity) {
 }  // namespace
 
 void runCommandLine(const char* commandLine) {
+    const ConsoleLentToCommand lent;
     const char* named = std::getenv("COMSPEC");
     if (named && named[0] && startAndWait(named, commandLine)) return;
     char interpreter[MAX_PATH];
