@@ -25,12 +25,12 @@ bool ignored(const struct sigaction& action) {
 }  // namespace
 
 void runCommandLine(const char* commandLine) {
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) return;
-
     // Ignored, and open in this thread, so that one sent meanwhile is
     // dropped, not kept for the event thread, which would take it once
     // the command had ended. Ignoring drops any that is pending too.
+    // The command is started with fork, not posix_spawn, which keeps every
+    // signal blocked here until the command has started: one sent then
+    // would be kept.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -51,9 +51,6 @@ void runCommandLine(const char* commandLine) {
     // process was started with them ignored (a background job's).
     for (int index = 0; index < 2; ++index)
         if (!ignored(before[index])) sigaddset(&defaults, commandInterrupts[index]);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &childMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     // The terminal's mode as the pause reads it, to be found again however
     // the command leaves it (an interpreter stopped by control-C while it
@@ -64,10 +61,30 @@ void runCommandLine(const char* commandLine) {
     char shell[] = "/bin/sh";
     char option[] = "-c";
     char* arguments[] = {shell, option, const_cast<char*>(commandLine), nullptr};
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, shell, nullptr, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (failed == 0) {
+    pid_t child = fork();
+    if (child < 0) {
+        // No copy of this process to be had (memory committed strictly):
+        // a spawn needs none, and runs the command all the same.
+        posix_spawnattr_t attributes;
+        if (posix_spawnattr_init(&attributes) == 0) {
+            posix_spawnattr_setsigdefault(&attributes, &defaults);
+            posix_spawnattr_setsigmask(&attributes, &childMask);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+            if (posix_spawn(&child, shell, nullptr, &attributes, arguments, environ) != 0) child = -1;
+            posix_spawnattr_destroy(&attributes);
+        }
+    } else if (child == 0) {
+        // Only what is safe in the copy of a process with threads.
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+            if (sigismember(&defaults, signalNumber) == 1) sigaction(signalNumber, &standard, nullptr);
+        sigprocmask(SIG_SETMASK, &childMask, nullptr);
+        execve(shell, arguments, environ);
+        _exit(127);
+    }
+    if (child > 0) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
