@@ -572,6 +572,11 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
                                    kill(child.pid, SIGINT);
                                    ASSERT_TRUE(waitUntilTaken(child, SIGINT, 60));
                                    kill(child.pid, SIGINT);
+                                   // Ended by the second, with the pipe still
+                                   // full: drained any sooner, the write
+                                   // could finish first, and its status win.
+                                   for (int round = 0; round < 6000 && !childEnded(child); ++round) usleep(10000);
+                                   EXPECT_TRUE(childEnded(child));
                                },
                                0, std::string(4096, '.'), nullptr};
     // An emulator takes a signal from the kernel before the program has
