@@ -2,6 +2,7 @@
 
 #include "benchmark/pause_input.h"
 #include "platform/command.h"
+#include "platform/console_events.h"
 #include "platform/console_input.h"
 #include "platform/output_handle.h"
 #include "services/console_events.h"
@@ -50,15 +51,15 @@ void pauseAtEnd(const char* text, std::size_t length) {
         platform::writeAll(platform::standardHandle(platform::StandardStream::output), promptBuffer, promptLength);
         const PauseInput input = readPauseLine(inputBuffer);
         if (input == PauseInput::tooLong) continue;
-        if (input == PauseInput::ended) {
-            // A terminal that hung up is the window closing, whichever of
-            // its two signs, this end of input or the hang-up signal,
-            // comes first.
-            if (platform::standardInputHungUp()) services::onConsoleEvent(services::windowCloseEvent);
-            // Otherwise the end of input ends the pause too: waiting on an
-            // input that has ended would never end.
-            return;
-        }
+        // A terminal that hung up is the window closing, whichever of its
+        // two signs, this one or the hang-up signal, comes first; unless
+        // the process was started to outlive its terminal (nohup), then the
+        // pause ends as at the end of input.
+        if (input == PauseInput::hungUp && platform::consoleEventArrives(platform::consoleWindowClose))
+            services::onConsoleEvent(services::windowCloseEvent);
+        // The end of input ends the pause too: waiting on an input that has
+        // ended would never end.
+        if (input == PauseInput::ended || input == PauseInput::hungUp) return;
         if (inputBuffer[0] == '\r' || inputBuffer[0] == '\n') return;
         // The command ends at the first NUL the line holds, or before its
         // line end: a CR handed on would be part of the command's last word.

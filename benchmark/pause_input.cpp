@@ -5,9 +5,33 @@
 namespace relax19::bench {
 namespace {
 
-// A line ended by CR may have its LF still to come (CR LF): that LF ends
-// nothing more, and is passed over when it arrives.
+// A line ended by CR whose next byte could not be looked at may have its
+// LF still to come (CR LF): that LF ends nothing more, and is passed over
+// when it arrives.
 bool lineFeedOfCarriageReturn = false;
+
+// A byte a console gave when the one after a CR was looked for, other
+// than LF: the first of the next line's; -1 for none.
+int heldByte = -1;
+
+// After a CR: takes the LF that makes it CR LF, where it can be known to
+// be one without taking anything else. Waits for the byte after the CR of
+// a line that is to be run; an empty line ends the pause, and a line too
+// long is followed by the next line, whose read passes such an LF over.
+void takeLineFeedOfCarriageReturn(bool lineToRun) {
+    bool taken = false;
+    const int next = platform::nextStandardInputByte(lineToRun, taken);
+    lineFeedOfCarriageReturn = next == platform::nextByteUnknown;
+    if (taken) {
+        // A console gives a byte only by taking it. Pasted lines ended by
+        // CR alone are whole commands, so it goes back to its own line.
+        if (next != '\n') heldByte = next;
+        return;
+    }
+    if (next != '\n') return;
+    char byte = 0;
+    platform::readStandardInput(&byte, 1);
+}
 
 }  // namespace
 
@@ -19,16 +43,23 @@ PauseInput readPauseLine(char* line) {
         // a command run at the pause to read, as after a shell's prompt.
         // A terminal hands over what was typed the same way.
         char byte = 0;
-        if (platform::readStandardInput(&byte, 1) <= 0) {
+        const long count = heldByte >= 0 ? 1 : platform::readStandardInput(&byte, 1);
+        if (heldByte >= 0) {
+            byte = static_cast<char>(heldByte);
+            heldByte = -1;
+        }
+        if (count <= 0) {
             line[0] = '\0';
-            return PauseInput::ended;
+            return count == platform::standardInputHungUp ? PauseInput::hungUp : PauseInput::ended;
         }
         if (lineFeedOfCarriageReturn) {
             lineFeedOfCarriageReturn = false;
             if (byte == '\n') continue;
         }
         if (byte == '\r' || byte == '\n') {
-            lineFeedOfCarriageReturn = byte == '\r';
+            // Whole before the line is run: a command reading the input
+            // must not find the rest of this line end as an empty line.
+            if (byte == '\r') takeLineFeedOfCarriageReturn(length > 0 && !dropping);
             if (dropping) return PauseInput::tooLong;
             line[length++] = byte;
             line[length] = '\0';

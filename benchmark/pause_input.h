@@ -13,12 +13,16 @@ enum class PauseInput {
     line,     // a whole line, ended by its line end
     tooLong,  // a line that does not fit: read to its end and dropped
     ended,    // no more input (at its end, closed, a failed read); an unfinished line is dropped
+    hungUp,   // the console has gone (a terminal that hung up); an unfinished line is dropped
 };
 
 // Reads the next line from standard input into `line` (pauseLineLimit
-// bytes, then a NUL): its text, then the one byte that ended it, CR or LF
-// (CR LF is one line end: its LF is passed over). Takes nothing from
-// standard input beyond that line end.
+// bytes, then a NUL): its text, then the one byte that ended it, CR or LF.
+// CR LF is one line end, taken whole: after a CR the next byte is looked
+// at, waited for where it has not come yet, and taken if it is the LF.
+// Where it cannot be looked at (a console), an LF that follows is passed
+// over when the next line is read. Takes nothing from standard input
+// beyond that line end.
 PauseInput readPauseLine(char* line);
 
 }  // namespace relax19::bench

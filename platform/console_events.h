@@ -26,4 +26,9 @@ enum ConsoleEvent : int {
 // is started.
 void startConsoleEvents(bool (*onEvent)(int event));
 
+// Whether the event reaches the handler at all: not one that the process
+// was started with ignored (a hang-up under nohup, control-C in a
+// background job), which stays ignored. After startConsoleEvents.
+bool consoleEventArrives(int event);
+
 }  // namespace relax19::platform

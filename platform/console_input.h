@@ -4,14 +4,26 @@
 
 namespace relax19::platform {
 
+// What readStandardInput gives when standard input is a console that has
+// gone (a terminal that hung up).
+constexpr long standardInputHungUp = -2;
+
 // Reads what standard input has, at most `capacity` bytes, waiting until
-// something arrives (also where it was handed over in non-blocking mode:
-// nothing there yet is not the end of input). Returns the count, 0 at the
-// end of input, -1 when the read fails.
+// something arrives (also where it was handed over in non-blocking mode,
+// or is a terminal set to hand over what it has at once: nothing there
+// yet is not the end of input). Returns the count, 0 at the end of input,
+// -1 when the read fails, standardInputHungUp for a console that has gone.
 long readStandardInput(char* buffer, std::size_t capacity);
 
-// Whether standard input is a console that has gone (a terminal that hung
-// up): a read gives the end of input from then on. Signal-safe.
-bool standardInputHungUp();
+// What nextStandardInputByte gives besides a byte.
+constexpr int noNextByte = -1;       // the input is at its end (or failed)
+constexpr int nextByteUnknown = -2;  // not known (not there yet, or the input cannot be looked at)
+
+// The byte that standard input gives next, left there for the next read.
+// Where it has not come yet: waits for it, as a read would, if `wait`,
+// else nextByteUnknown. A console cannot be looked at so: where something
+// typed is already there, its first byte is taken (`taken` is set), else
+// nextByteUnknown, as for a device.
+int nextStandardInputByte(bool wait, bool& taken);
 
 }  // namespace relax19::platform

@@ -1,5 +1,7 @@
 #include "platform/command.h"
 
+#include "platform/windows/console_control.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <windows.h>
@@ -80,6 +82,7 @@ bool comspecProgram(char* program, std::size_t capacity) {
 }  // namespace
 
 void runCommandLine(const char* commandLine) {
+    const ConsoleLentToCommand lent;
     char named[MAX_PATH + 1024];
     if (comspecProgram(named, sizeof named) && startAndWait(named, commandLine)) return;
     char interpreter[MAX_PATH];

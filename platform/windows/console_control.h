@@ -30,4 +30,16 @@ int consoleEventOfControl(unsigned long controlType);
 // thread, concurrently with the run.
 int __stdcall onConsoleControl(unsigned long controlType);
 
+// For as long as it lives, a command run at the pause owns the console:
+// control-C and control-BREAK are the command's (the handler takes them as
+// done with), and the console's input mode comes back as it was found.
+struct ConsoleLentToCommand {
+    ConsoleLentToCommand();
+    ~ConsoleLentToCommand();
+    ConsoleLentToCommand(const ConsoleLentToCommand&) = delete;
+    ConsoleLentToCommand& operator=(const ConsoleLentToCommand&) = delete;
+    bool modeKept = false;
+    unsigned long inputMode = 0;
+};
+
 }  // namespace relax19::platform

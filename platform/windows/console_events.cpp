@@ -2,6 +2,7 @@
 
 #include "platform/windows/console_control.h"
 
+#include <atomic>
 #include <cstdint>
 #include <windows.h>
 
@@ -13,6 +14,7 @@ static_assert(consoleControlC == CTRL_C_EVENT && consoleControlBreak == CTRL_BRE
               consoleShutdown == CTRL_SHUTDOWN_EVENT);
 
 bool (*eventHandler)(int) = nullptr;
+std::atomic<bool> commandRunning {false};
 
 DWORD WINAPI runEvent(void* parameter) {
     eventHandler(static_cast<int>(reinterpret_cast<std::uintptr_t>(parameter)));
@@ -47,6 +49,12 @@ int consoleEventOfControl(unsigned long controlType) {
 int __stdcall onConsoleControl(unsigned long controlType) {
     const int event = consoleEventOfControl(controlType);
     if (event < 0 || !eventHandler) return FALSE;
+    // The console sends control-C and control-BREAK to every process on
+    // it: while a command runs, they are the command's to act on, and
+    // taken here as done with (what POSIX's system() does with SIGINT and
+    // SIGQUIT). The window's closing ends every process on the console
+    // whatever a handler answers: it ends the run, as it always does.
+    if ((event == consoleControlC || event == consoleControlBreak) && commandRunning.load()) return TRUE;
     if (event == consoleControlC || event == consoleControlBreak) {
         const HANDLE thread =
             CreateThread(nullptr, 1024 * 1024, runEvent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)),
@@ -62,6 +70,26 @@ int __stdcall onConsoleControl(unsigned long controlType) {
 void startConsoleEvents(bool (*onEvent)(int)) {
     eventHandler = onEvent;
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+// Control-C cannot be ignored from the start on Windows in a way the
+// program would keep (a new process group's control-C never comes), and
+// the other events cannot be ignored at all: each that is known arrives.
+bool consoleEventArrives(int event) { return consoleEventOfControl(static_cast<unsigned long>(event)) >= 0; }
+
+ConsoleLentToCommand::ConsoleLentToCommand() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    modeKept = input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
+    inputMode = mode;
+    commandRunning.store(true);
+}
+
+ConsoleLentToCommand::~ConsoleLentToCommand() {
+    // The console's input as the pause left it, whatever mode the command
+    // set (a program ended while it read keys one by one).
+    if (modeKept) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), inputMode);
+    commandRunning.store(false);
 }
 
 }  // namespace relax19::platform

@@ -41,7 +41,39 @@ long readStandardInput(char* buffer, std::size_t capacity) {
 }
 
 // A console that goes away ends the process through its window-CLOSE
-// event; a read tells nothing more than the end of input, so no sign here.
-bool standardInputHungUp() { return false; }
+// event; a read tells nothing more than the end of input, so
+// readStandardInput never gives standardInputHungUp here.
+
+int nextStandardInputByte(bool wait, bool& taken) {
+    // A console is not looked at: what it holds was typed for whoever reads next.
+    taken = false;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return noNextByte;
+    unsigned char byte = 0;
+    DWORD count = 0;
+    switch (GetFileType(input)) {
+        case FILE_TYPE_PIPE:
+            for (;;) {
+                DWORD available = 0;
+                if (!PeekNamedPipe(input, &byte, 1, &count, &available, nullptr))
+                    return GetLastError() == ERROR_BROKEN_PIPE ? noNextByte : nextByteUnknown;
+                if (count == 1) return byte;
+                if (!wait) return nextByteUnknown;
+                // Waited on as a read of a pipe handed over non-blocking is.
+                Sleep(10);
+            }
+        case FILE_TYPE_DISK: {
+            LARGE_INTEGER at {};
+            const LARGE_INTEGER none {};
+            if (!SetFilePointerEx(input, none, &at, FILE_CURRENT)) return nextByteUnknown;
+            const BOOL read = ReadFile(input, &byte, 1, &count, nullptr);
+            SetFilePointerEx(input, at, nullptr, FILE_BEGIN);
+            if (!read) return nextByteUnknown;
+            return count == 1 ? byte : noNextByte;
+        }
+        default:
+            return nextByteUnknown;
+    }
+}
 
 }  // namespace relax19::platform

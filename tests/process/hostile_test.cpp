@@ -97,6 +97,15 @@ void interruptAfterNineLines(Child& child, std::string& output) {
     kill(child.pid, SIGINT);
 }
 
+// Closes the terminal once the first line is out.
+void hangUpAfterFirstLine(Child& child, std::string& output) {
+    ASSERT_TRUE(waitForOutput(child, output, " first line\r\n", 60));
+    close(child.inputFd);
+    child.inputFd = -1;
+}
+
+std::string eventLine(const char* name);
+
 // Reads a descriptor the test holds until the child has ended (it stays
 // for finishChild to collect) or `seconds` pass.
 void drainUntilGone(const Child& child, int fd, double seconds) {
@@ -383,6 +392,27 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              kill(child.pid, SIGINT);
          },
          0, controlC, nullptr, wineHangUp},
+        // The terminal goes while the work goes on: the hang-up under
+        // nohup is no reason to end, at the pause either.
+        {"the terminal hangs up mid-run: window-CLOSE", FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-through-a-hang-up-then-pause"};
+             o.input = InputFrom::terminal;
+         },
+         // Its hang-up signal may come after the work has seen the
+         // terminal go: then the pause ends the run so.
+         hangUpAfterFirstLine, 2, eventLine("window-CLOSE"),
+         [](const std::string& out) { EXPECT_EQ(out.rfind(" first line\r\n", 0), 0u) << out; }, wineHangUp},
+        {"SIGHUP ignored at start (nohup), the terminal hangs up mid-run: the run ends with its report",
+         FAULT_PROGRAM,
+         [](ChildOptions& o) {
+             o.arguments = {"lines-through-a-hang-up-then-pause"};
+             o.input = InputFrom::terminal;
+             o.ignoredSignals = {SIGHUP};
+         },
+         hangUpAfterFirstLine, 0, "",
+         [](const std::string& out) { EXPECT_EQ(out, " first line\r\n second line\r\n" + prompt); }, wineHangUp,
+         [](const std::string& error) { EXPECT_EQ(error, ""); }},
         {"stopped and continued while writing to a slow reader", RELAX19_BINARY,
          [](ChildOptions& o) {
              o.input = InputFrom::devNull;

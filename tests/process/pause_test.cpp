@@ -36,13 +36,18 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
     struct Case {
         const char* label;
         InputFrom input;
-        std::vector<std::string> pieces;  // written one after another, a moment apart
+        std::vector<std::string> pieces = {};  // written one after another, a moment apart
         std::string output;               // all of standard output
         int status = 0;
         std::string error = "";           // all of standard error
         bool hangUp = false;              // the terminal hangs up after the pieces
         bool nonBlocking = false;         // input handed over non-blocking; pieces come after the prompt
+        TerminalMode mode = TerminalMode::line;  // of InputFrom::terminal
+        bool afterPrompt = false;         // the pieces come after the prompt
+        std::vector<int> ignored = {};    // signals ignored when the program starts
+        const char* notUnderWine = nullptr;  // why the row cannot be run under Wine; null: it can
     };
+    constexpr const char* shellCommands = "a command of POSIX's shell";
     const Case cases[] = {
         {"empty line", InputFrom::text, {"\n"}, prompt},
         {"carriage return", InputFrom::text, {"\r\n"}, prompt},
@@ -84,6 +89,38 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         // Nothing there yet is no end of input.
         {"non-blocking input: the pause waits for its line", InputFrom::text, {"echo late\n", "\n"},
          prompt + "late" + commandLineEnd + prompt, 0, "", false, true},
+        // CR LF is taken whole before the command runs: a command that
+        // reads the input gets the next line, not the LF as an empty one.
+        {.label = "CR LF: a command reads the next line, not the rest of the line end", .input = InputFrom::text,
+         .pieces = {"read x; echo \"got:[$x]\"\r\nDATA\r\n\r\n"}, .output = prompt + "got:[DATA\r]\n" + prompt,
+         .notUnderWine = shellCommands},
+        {.label = "CR LF split between two writes: the LF is waited for", .input = InputFrom::text,
+         .pieces = {"read x; echo \"got:[$x]\"\r", "\nDATA\n\n"}, .output = prompt + "got:[DATA]\n" + prompt,
+         .notUnderWine = shellCommands},
+        {.label = "a CR at the end of a write, then a line: the line is the command's", .input = InputFrom::text,
+         .pieces = {"read x; echo \"got:[$x]\"\r", "DATA\n\n"}, .output = prompt + "got:[DATA]\n" + prompt,
+         .notUnderWine = shellCommands},
+        {.label = "CR LF from a file", .input = InputFrom::file,
+         .pieces = {"read x; echo \"got:[$x]\"\r\nDATA\r\n\r\n"}, .output = prompt + "got:[DATA\r]\n" + prompt,
+         .notUnderWine = shellCommands},
+        {.label = "on a terminal in raw mode: CR LF", .input = InputFrom::terminal,
+         .pieces = {"read x; echo \"got:[$x]\"\r\nDATA\r\n\r\n"}, .output = prompt + "got:[DATA\r]\n" + prompt,
+         .mode = TerminalMode::raw},
+        {.label = "on a terminal in raw mode: lines ended by CR alone", .input = InputFrom::terminal,
+         .pieces = {"echo one\recho two\r\r"}, .output = prompt + "one\n" + prompt + "two\n" + prompt,
+         .mode = TerminalMode::raw},
+        // A terminal in any mode: a read that gives nothing yet is no end.
+        {.label = "on a terminal handing over what it has at once (min 0): the pause waits for its line",
+         .input = InputFrom::terminal, .pieces = {"echo late\n", "\n"}, .output = prompt + "late\n" + prompt,
+         .mode = TerminalMode::charactersAtOnce, .afterPrompt = true},
+        {.label = "on a terminal in raw mode that hangs up: the window-close event", .input = InputFrom::terminal,
+         .output = prompt, .status = 2, .error = windowClose, .hangUp = true, .mode = TerminalMode::raw},
+        {.label = "on a terminal with min 0 that hangs up: the window-close event", .input = InputFrom::terminal,
+         .output = prompt, .status = 2, .error = windowClose, .hangUp = true,
+         .mode = TerminalMode::charactersAtOnce},
+        // Started to outlive its terminal, the program keeps that promise.
+        {.label = "on a terminal that hangs up, SIGHUP ignored from the start (nohup): as the end of input",
+         .input = InputFrom::terminal, .output = prompt, .hangUp = true, .ignored = {SIGHUP}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -95,17 +132,26 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
             skipRow(c.label, "Wine hands a program started without a standard handle an invalid one in its place");
             continue;
         }
+        if (windowsPrograms() && c.notUnderWine) {
+            skipRow(c.label, c.notUnderWine);
+            continue;
+        }
         ChildOptions options;
         options.arguments = {"pause"};
         options.input = c.input;
         options.keepInputOpen = true;
         options.nonBlockingInput = c.nonBlocking;
+        options.terminalMode = c.mode;
+        options.ignoredSignals = c.ignored;
+        if (c.input == InputFrom::file)
+            for (const std::string& piece : c.pieces) options.inputText += piece;
         Child child = startChild(FAULT_PROGRAM, options);
         std::string output;
-        if (c.nonBlocking) {
+        if (c.nonBlocking || c.afterPrompt) {
             EXPECT_TRUE(waitForOutput(child, output, prompt, 30));
         }
         for (const std::string& piece : c.pieces) {
+            if (c.input == InputFrom::file) break;
             writeInput(child, piece);
             usleep(300000);
         }

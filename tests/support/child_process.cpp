@@ -147,10 +147,30 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     // In its line mode, as a user types at it, but without echo.
     int typing = -1;
     std::string typedTerminalName;
-    if (options.input == InputFrom::terminal)
-        typing = openPseudoTerminal(typedTerminalName, [](termios& settings) {
-            settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-        });
+    if (options.input == InputFrom::terminal) {
+        switch (options.terminalMode) {
+            case TerminalMode::line:
+                typing = openPseudoTerminal(typedTerminalName, [](termios& settings) {
+                    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+                });
+                break;
+            case TerminalMode::charactersAtOnce:
+                typing = openPseudoTerminal(typedTerminalName, [](termios& settings) {
+                    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL);
+                    settings.c_cc[VMIN] = 0;
+                    settings.c_cc[VTIME] = 0;
+                });
+                break;
+            case TerminalMode::raw:
+                typing = openPseudoTerminal(typedTerminalName, [](termios& settings) { cfmakeraw(&settings); });
+                break;
+        }
+    }
+    std::string inputFile;
+    if (options.input == InputFrom::file) {
+        inputFile = temporaryPath("input");
+        writeFile(inputFile, options.inputText);
+    }
 
     // The terminal's signals as a shell's foreground job has them, however
     // the tests were started (a background job ignores SIGINT and SIGQUIT),
@@ -193,6 +213,13 @@ Child startChild(const std::string& program, const ChildOptions& options) {
                 break;
             }
             case InputFrom::closed: close(0); break;
+            case InputFrom::file: {
+                const int fd = open(inputFile.c_str(), O_RDONLY);
+                if (fd < 0) _exit(126);
+                dup2(fd, 0);
+                close(fd);
+                break;
+            }
             case InputFrom::terminal: {
                 // The first terminal a session leader opens becomes its own.
                 const int fd = open(typedTerminalName.c_str(), O_RDWR);
@@ -260,7 +287,8 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     close(errorPipe[1]);
     if (inputPipe[0] >= 0) close(inputPipe[0]);
     child.inputFd = typing >= 0 ? typing : inputPipe[1];
-    writeInput(child, options.inputText);
+    child.inputFile = inputFile;
+    if (inputFile.empty()) writeInput(child, options.inputText);
     // A terminal stays open until the test hangs it up or the child ends.
     if (typing < 0 && !options.keepInputOpen && child.inputFd >= 0) {
         close(child.inputFd);
@@ -338,6 +366,7 @@ ChildResult finishChild(Child& child, double seconds) {
     if (child.errorFd >= 0) close(child.errorFd);
     if (child.inputFd >= 0) close(child.inputFd);
     child.outputFd = child.errorFd = child.inputFd = -1;
+    if (!child.inputFile.empty()) std::remove(child.inputFile.c_str());
     if (WIFEXITED(status)) {
         result.exited = true;
         result.status = WEXITSTATUS(status);

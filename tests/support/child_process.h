@@ -14,7 +14,12 @@ enum class OutputTo { pipe, file, appendFile, devFull, closed, closedWithTermina
 // terminal: a pseudo-terminal in its usual line mode (without echo) that
 // becomes the child's controlling terminal; its master side stays open in
 // Child::inputFd: writing there is typing, closing it hangs the terminal up.
-enum class InputFrom { text, devNull, closed, terminal };
+// file: inputText in a file read from its start.
+enum class InputFrom { text, devNull, closed, terminal, file };
+// The mode of InputFrom::terminal: its line mode; non-canonical with min 0
+// and time 0 (a read hands over what has been typed, nothing if nothing
+// has); raw (cfmakeraw: no line editing, no signals, CR as typed).
+enum class TerminalMode { line, charactersAtOnce, raw };
 
 struct ChildOptions {
     std::vector<std::string> arguments;                          // after the program
@@ -43,6 +48,7 @@ struct ChildOptions {
     int prefillOutput = 0;            // bytes of '.' put into the output pipe before the start
     int errorPipeSize = 0;            // F_SETPIPE_SZ of the error pipe; 0: default
     int prefillError = 0;             // bytes of '.' put into the error pipe before the start
+    TerminalMode terminalMode = TerminalMode::line;  // of InputFrom::terminal
 };
 
 struct Child {
@@ -50,6 +56,7 @@ struct Child {
     int outputFd = -1;  // read end of the output pipe
     int errorFd = -1;   // read end of the error pipe
     int inputFd = -1;   // write end of the input pipe, when kept open
+    std::string inputFile;  // InputFrom::file: removed when the child is finished
     // OutputTo::closedWithTerminal: outputFd reads the terminal's master side.
 };
 

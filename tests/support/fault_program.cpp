@@ -16,6 +16,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -184,6 +186,16 @@ void run() {
     } else if (!std::strcmp(mode, "lines-then-pause")) {
         relax19::bench::reportLine({relax19::bench::textItem("first line")});
         relax19::bench::pauseAtEnd("", 0);
+#if !defined(_WIN32)
+    } else if (!std::strcmp(mode, "lines-through-a-hang-up-then-pause")) {
+        // Works on, as a run does, until its terminal has hung up (a
+        // minute at most), then ends as a run does.
+        relax19::bench::reportLine({relax19::bench::textItem("first line")});
+        termios settings {};
+        for (int round = 0; round < 6000 && !(tcgetattr(0, &settings) != 0 && errno == EIO); ++round) usleep(10000);
+        relax19::bench::reportLine({relax19::bench::textItem("second line")});
+        relax19::bench::pauseAtEnd("", 0);
+#endif
     } else if (!std::strcmp(mode, "lines-then-fault")) {
         relax19::bench::reportLine({relax19::bench::textItem("before the fault")});
         nullWrite();

@@ -62,4 +62,30 @@ TEST(ConsoleControl, EachControlEventIsTheProgramsEventAndGetsTheProgramsAnswer)
     }
 }
 
+// While a command runs at the pause, the console sends control-C and
+// control-BREAK to it as to every process on the console: they are the
+// command's, and taken here as done with; the window's closing is the
+// program's as ever.
+TEST(ConsoleControl, WhileACommandRunsItsInterruptsAreLeftToIt) {
+    startConsoleEvents(takeTheThree);
+    struct Case {
+        DWORD control;
+        bool handedOn;
+    };
+    const Case cases[] = {{CTRL_C_EVENT, false}, {CTRL_BREAK_EVENT, false}, {CTRL_CLOSE_EVENT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        handed.clear();
+        {
+            const ConsoleLentToCommand lent;
+            EXPECT_EQ(onConsoleControl(c.control), TRUE);
+        }
+        EXPECT_EQ(handed.size(), c.handedOn ? 1u : 0u);
+        // The command has ended: the event is the program's again.
+        handed.clear();
+        EXPECT_EQ(onConsoleControl(c.control), TRUE);
+        EXPECT_EQ(handed.size(), 1u);
+    }
+}
+
 }  // namespace
