@@ -14,13 +14,14 @@ namespace {
 using namespace relax19::bench;
 using testing_support::bitsOf;
 
-// Under an emulator of another processor (qemu), some twenty times slower,
-// fewer: the table is the same for every processor, and is held to the
+// Under an emulator of another processor (qemu), some twenty times slower
+// (a sweep takes seconds where its floating point is emulated in software,
+// as on ppc64le), fewer: the table is the same for every processor, and is held to the
 // reference in full on the building one; there the point is that this
 // processor's reference kernel gives its entries too.
 #if defined(RELAX19_TESTS_UNDER_EMULATOR)
 constexpr std::int32_t countsInFull = 60;
-const std::int32_t samples[] = {1000};
+const std::int32_t samples[] = {100};
 #else
 constexpr std::int32_t countsInFull = 300;
 // Beyond these, the whole run of the end-to-end test holds the entry of
