@@ -75,16 +75,18 @@ TEST(ConsoleControl, WhileACommandRunsItsInterruptsAreLeftToIt) {
     const Case cases[] = {{CTRL_C_EVENT, false}, {CTRL_BREAK_EVENT, false}, {CTRL_CLOSE_EVENT, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        handed.clear();
+        const bool ownThread = c.control == CTRL_C_EVENT || c.control == CTRL_BREAK_EVENT;
+        handedCount.store(0);
         {
             const ConsoleLentToCommand lent;
             EXPECT_EQ(onConsoleControl(c.control), TRUE);
         }
-        EXPECT_EQ(handed.size(), c.handedOn ? 1u : 0u);
+        // None handed on comes later either: the handler started no thread.
+        EXPECT_EQ(handedSoFar(c.handedOn && ownThread).size(), c.handedOn ? 1u : 0u);
         // The command has ended: the event is the program's again.
-        handed.clear();
+        handedCount.store(0);
         EXPECT_EQ(onConsoleControl(c.control), TRUE);
-        EXPECT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handedSoFar(ownThread), std::vector<int> {consoleEventOfControl(c.control)});
     }
 }
 
