@@ -110,15 +110,15 @@ __attribute__((noinline)) int recurse(int depth) {
 // Writes over this frame's saved frame pointer and return address, the
 // return address now inside `recurse`, whose caller's frame is found
 // through the smashed frame pointer; then faults. Where each processor's
-// unoptimised code keeps them, from the frame address: x86-64 and AArch64
-// a frame record there; s390x the register save area there, the frame
+// unoptimised code keeps them, from the frame address: x86 (32- and
+// 64-bit) and AArch64 a frame record there; s390x the register save area there, the frame
 // pointer (r11) and the return address (r14) in their registers' slots;
 // POWER the back chain there to the caller's stack pointer, with the
 // return address 16 bytes above that and the frame pointer (r31) just
 // below it; RISC-V both just below the frame address.
 __attribute__((noinline)) void smashedFrame() {
     void** frame = static_cast<void**>(__builtin_frame_address(0));
-#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
     void** savedFramePointer = frame;
     void** returnAddress = frame + 1;
 #elif defined(__s390x__)
