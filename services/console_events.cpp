@@ -44,8 +44,11 @@ bool onConsoleEvent(int event) {
         if (eventsWhileEnding.fetch_add(1) == 0) return true;
         endProcess(status);
     }
+    // Named before the claim: a second sign of the same hang-up that comes
+    // while the claim is made finds the ending its own, not a stuck one.
+    int none = -1;
+    endingEvent.compare_exchange_strong(none, event);
     claimProcessEnd();
-    endingEvent.store(event);
     eventsWhileEnding.fetch_add(1);
     const FormatArgument argument = textArgument(name);
     issueDiagnostic(consoleEventAbort, &argument, 1);

@@ -259,7 +259,11 @@ TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
             // benchmark's driver has no part.
             EXPECT_EQ(row.source.find("driver.cpp"), std::string::npos) << line;
         }
-        EXPECT_GT(programRows, 0) << result.error;
+        // An emulator's walk out of the system call the pause waits in may
+        // end in the C library (qemu's of ppc64le does).
+        if (!underEmulation()) {
+            EXPECT_GT(programRows, 0) << result.error;
+        }
         // An emulator opens the program's file by its name when asked for
         // the system's handle on it: then only the name is known there too.
         if (c.named && !underEmulation()) {
