@@ -119,8 +119,11 @@ void drainUntilGone(const Child& child, int fd, double seconds) {
 }
 
 // Well into the measured run, in any build: the rehearsal is over and the
-// announcement of the measured run made (held, in block mode).
-double secondsIntoTheRun() { return underEmulation() ? 10.0 : 3.0; }
+// announcement of the measured run made (held, in block mode). An emulated
+// processor may take ten seconds and more to fill the fields and sweep
+// the rehearsal (qemu's s390x under load did); the measured run that
+// follows lasts a minute wherever it runs.
+double secondsIntoTheRun() { return underEmulation() ? 30.0 : 3.0; }
 
 // Whether the child ends within `seconds` while nobody reads its output:
 // what it would write once a reader came must not end it.
@@ -136,7 +139,7 @@ bool endsUnread(const Child& child, double seconds) {
 // whose write of the held block waits; then `second` comes, and ends it.
 std::function<void(Child&, std::string&)> eventWhileTheFinishWrites(int second) {
     return [second](Child& child, std::string&) {
-        ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 120));
+        ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 600));
         kill(child.pid, SIGINT);
         ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
         kill(child.pid, second);
@@ -323,7 +326,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              o.prefillOutput = 4096;
          },
          [](Child& child, std::string& output) {
-             ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 120));
+             ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 600));
              kill(child.pid, SIGINT);
              ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
              waitForOutput(child, output, " Wait for a while.\r\n", 60);

@@ -194,9 +194,11 @@ TEST(Switches, VerboseTracebackHasItsFrameBlocks) {
          {"  Routine nullWrite, line ", ", source fault_program.cpp\n", noParameters}},
         {"four parameters", "parameters", false,
          {"  Routine withParameters, line ", ", source fault_program.cpp\n", parameters}},
+        // An emulator's walk may stop at the frame the inlined routines
+        // lie in (qemu's of ppc64le does): the next frame is not asked of it.
         {"inlined code", "inlined", false,
          {"  Routine inlinedWrite, line ", "  Inlined in inlinedMiddle, line ", "  Inlined in inlineOuter, line ",
-          ", source fault_program.cpp\n", noParameters, "Frame 1: "}},
+          ", source fault_program.cpp\n", noParameters, underEmulation() ? "" : "Frame 1: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
