@@ -17,6 +17,12 @@ namespace {
 
 using namespace testing_support;
 
+#if defined(RELAX19_PROGRAMS_X86_32)
+constexpr bool x86_32Programs = true;
+#else
+constexpr bool x86_32Programs = false;
+#endif
+
 struct Outcome {
     bool ok = true;
     std::string failure;
@@ -79,6 +85,12 @@ Outcome runOnce(int signalNumber, bool blockMode, bool toFile, int delayMicrosec
         if (result.status != status) fail("wrong status");
         if (result.error != std::string("vexlog: error (200): program aborting due to ") + name + " event\r\n")
             fail("wrong diagnostic");
+    } else if (windowsPrograms() && x86_32Programs && report.empty()) {
+        // The 32-bit Wine may die of a signal when a process ends itself in
+        // its first moments, while a thread of the process is still
+        // starting (a program that starts a thread and ends at once shows
+        // it there, and under the 64-bit Wine never): the death is Wine's.
+        outcome.kind = "the 32-bit Wine's death at the start, signal " + std::to_string(result.signal);
     } else {
         // Before the handler exists the signal takes its default course.
         outcome.kind = "signal " + std::to_string(result.signal);
