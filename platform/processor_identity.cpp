@@ -39,7 +39,8 @@ void readCpuid(ProcessorIdentity& identity) {
                              ? baseModel + (static_cast<int>((r[0] >> 16) & 0xF) << 4)
                              : baseModel;
     }
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u) {
+    // Its type is the compiler's own (int for Clang 14, unsigned for GCC).
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u) {
         for (unsigned part = 0; part < 3; ++part) {
             __cpuid(0x80000002u + part, r[0], r[1], r[2], r[3]);
             copyRegisters(identity.brand + 16 * part, r, 4);
