@@ -19,7 +19,8 @@ using testing_support::bitsOf;
 // as on ppc64le), fewer: the table is the same for every processor, and is held to the
 // reference in full on the building one; there the point is that this
 // processor's reference kernel gives its entries too.
-#if defined(RELAX19_TESTS_UNDER_EMULATOR)
+// So under a memory checker, which slows the reference kernel as much.
+#if defined(RELAX19_TESTS_UNDER_EMULATOR) || defined(RELAX19_TESTS_UNDER_SANITIZER)
 constexpr std::int32_t countsInFull = 60;
 const std::int32_t samples[] = {100};
 #else
