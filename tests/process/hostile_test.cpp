@@ -2,6 +2,7 @@
 // with a clear diagnostic and the right status, lose nothing it wrote, and
 // never hang.
 #include "tests/support/child_process.h"
+#include "tests/support/measured_run_point.h"
 #include "tests/support/report_texts.h"
 
 #include <csignal>
@@ -93,7 +94,7 @@ constexpr const char* emulatorIgnoresHandlerMask = nullptr;
 
 // Waits for the announcement of the measured run, then interrupts.
 void interruptAfterNineLines(Child& child, std::string& output) {
-    ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 60));
+    ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", secondsToTheMeasuredRun()));
     kill(child.pid, SIGINT);
 }
 
@@ -119,11 +120,8 @@ void drainUntilGone(const Child& child, int fd, double seconds) {
 }
 
 // Well into the measured run, in any build: the rehearsal is over and the
-// announcement of the measured run made (held, in block mode). An emulated
-// processor may take ten seconds and more to fill the fields and sweep
-// the rehearsal (qemu's s390x under load did); the measured run that
-// follows lasts a minute wherever it runs.
-double secondsIntoTheRun() { return underEmulation() ? 30.0 : 3.0; }
+// announcement of the measured run made (held, in block mode).
+double secondsIntoTheRun() { return cpuSecondsIntoTheMeasuredRun(RELAX19_BINARY); }
 
 // Whether the child ends within `seconds` while nobody reads its output:
 // what it would write once a reader came must not end it.
@@ -139,7 +137,7 @@ bool endsUnread(const Child& child, double seconds) {
 // whose write of the held block waits; then `second` comes, and ends it.
 std::function<void(Child&, std::string&)> eventWhileTheFinishWrites(int second) {
     return [second](Child& child, std::string&) {
-        ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 600));
+        ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), secondsToTheMeasuredRun()));
         kill(child.pid, SIGINT);
         ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
         kill(child.pid, second);
@@ -326,10 +324,10 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              o.prefillOutput = 4096;
          },
          [](Child& child, std::string& output) {
-             ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), 600));
+             ASSERT_TRUE(waitForCpuSeconds(child, secondsIntoTheRun(), secondsToTheMeasuredRun()));
              kill(child.pid, SIGINT);
              ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
-             waitForOutput(child, output, " Wait for a while.\r\n", 60);
+             waitForOutput(child, output, " Wait for a while.\r\n", secondsToTheMeasuredRun());
          },
          0, controlC,
          [](const std::string& out) {
@@ -388,7 +386,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
              o.input = InputFrom::devNull;
          },
          [](Child& child, std::string& output) {
-             ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 60));
+             ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", secondsToTheMeasuredRun()));
              kill(child.pid, SIGHUP);
              usleep(500000);
              EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the run survives the closed terminal";
@@ -558,7 +556,7 @@ TEST(HostileSurroundings, EveryRowEndsCleanly) {
 // Sends the signal once the announcement of the measured run is out.
 std::function<void(Child&, std::string&)> signalAfterNineLines(int signalNumber) {
     return [signalNumber](Child& child, std::string& output) {
-        ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", 120));
+        ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.\r\n", secondsToTheMeasuredRun()));
         kill(child.pid, signalNumber);
     };
 }

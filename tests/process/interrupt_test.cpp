@@ -1,5 +1,6 @@
 // Console interrupts against the real benchmark while it runs.
 #include "tests/support/child_process.h"
+#include "tests/support/measured_run_point.h"
 #include "tests/support/report_texts.h"
 
 #include <csignal>
@@ -30,7 +31,7 @@ TEST(Interrupts, EachEventEndsTheRunWithItsStatusAndKeepsTheLines) {
         options.input = InputFrom::devNull;
         Child child = startChild(RELAX19_BINARY, options);
         std::string seen;
-        const bool announced = waitForOutput(child, seen, "Wait for a while.\r\n", 120);
+        const bool announced = waitForOutput(child, seen, "Wait for a while.\r\n", secondsToTheMeasuredRun());
         EXPECT_TRUE(announced) << seen;
         kill(child.pid, c.signalNumber);
         ChildResult result = finishChild(child, 30);
@@ -56,7 +57,7 @@ TEST(Interrupts, TerminationSignalKeepsItsDefault) {
     options.input = InputFrom::devNull;
     Child child = startChild(RELAX19_BINARY, options);
     std::string seen;
-    ASSERT_TRUE(waitForOutput(child, seen, "Wait for a while.\r\n", 60));
+    ASSERT_TRUE(waitForOutput(child, seen, "Wait for a while.\r\n", secondsToTheMeasuredRun()));
     kill(child.pid, SIGTERM);
     const ChildResult result = finishChild(child, 30);
     EXPECT_FALSE(result.exited);

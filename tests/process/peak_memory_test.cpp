@@ -1,6 +1,7 @@
 // The benchmark's memory: its fields and little more, during the run.
 #include "benchmark/grid_fields.h"
 #include "tests/support/child_process.h"
+#include "tests/support/measured_run_point.h"
 
 #include <csignal>
 #include <fstream>
@@ -29,9 +30,10 @@ TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
     if (underEmulation()) GTEST_SKIP() << "the emulator's own memory is not the benchmark's";
     ChildOptions options;
     options.input = InputFrom::devNull;
-    Child child = startChild(RELAX19_BINARY, options);
     // Into the measured run: every field written, every sweep buffer used.
-    ASSERT_TRUE(waitForCpuSeconds(child, 3.0, 120));
+    const double intoTheRun = cpuSecondsIntoTheMeasuredRun(RELAX19_BINARY);
+    Child child = startChild(RELAX19_BINARY, options);
+    ASSERT_TRUE(waitForCpuSeconds(child, intoTheRun, secondsToTheMeasuredRun()));
     const double peak = peakResidentBytes(child.pid);
     kill(child.pid, SIGHUP);
     const ChildResult result = finishChild(child, 30);

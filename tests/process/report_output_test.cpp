@@ -1,6 +1,7 @@
 // The report's connection in the real benchmark: where its lines go and
 // what a refused write does.
 #include "tests/support/child_process.h"
+#include "tests/support/measured_run_point.h"
 #include "tests/support/report_texts.h"
 
 #include <csignal>
@@ -47,7 +48,7 @@ TEST(ReportOutput, ReportFileKeepsExactlyTheNewLines) {
     options.environment = {{"TES_PRINT", "  " + path + "  "}};
     options.input = InputFrom::devNull;
     Child child = startChild(RELAX19_BINARY, options);
-    ASSERT_TRUE(waitForFileText(path, "Wait for a while.\r\n", 60));
+    ASSERT_TRUE(waitForFileText(path, "Wait for a while.\r\n", secondsToTheMeasuredRun()));
     kill(child.pid, SIGINT);
     const ChildResult result = finishChild(child, 30);
     ASSERT_TRUE(result.exited);
@@ -136,11 +137,10 @@ TEST(ReportOutput, BlockModeHoldsLinesUntilTheFinish) {
     ChildOptions options;
     options.environment = {{"TES_PRINT", path}, {"TESS_BUFFERED", "yes"}};
     options.input = InputFrom::devNull;
+    // Well past the rehearsal and the announcement of the measured run.
+    const double intoTheRun = cpuSecondsIntoTheMeasuredRun(RELAX19_BINARY);
     Child child = startChild(RELAX19_BINARY, options);
-    // Well past the rehearsal and the announcement of the measured run, in
-    // the measured run (under a sanitizer too, the rehearsal takes less;
-    // an emulator takes some three seconds for it).
-    ASSERT_TRUE(waitForCpuSeconds(child, underEmulation() ? 10.0 : 3.0, 120));
+    ASSERT_TRUE(waitForCpuSeconds(child, intoTheRun, secondsToTheMeasuredRun()));
     EXPECT_EQ(readFile(path), "");
     kill(child.pid, SIGINT);
     const ChildResult result = finishChild(child, 30);

@@ -407,6 +407,8 @@ double cpuSecondsOf(int pid) {
 
 }  // namespace
 
+double cpuSecondsUsed(const Child& child) { return cpuSecondsOf(child.pid); }
+
 bool waitForCpuSeconds(const Child& child, double cpuSeconds, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {

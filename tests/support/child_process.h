@@ -126,4 +126,7 @@ ChildResult runChild(const std::string& program, const ChildOptions& options, do
 // however loaded the machine is.
 bool waitForCpuSeconds(const Child& child, double cpuSeconds, double seconds);
 
+// The processor time the running child has used so far; -1 once it is gone.
+double cpuSecondsUsed(const Child& child);
+
 }  // namespace testing_support
