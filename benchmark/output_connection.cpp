@@ -1,5 +1,6 @@
 #include "benchmark/output_connection.h"
 
+#include "platform/bounded_text.h"
 #include "platform/output_handle.h"
 #include "platform/process_end.h"
 #include "platform/standard_handles.h"
@@ -22,9 +23,7 @@ std::atomic<bool> opened {false};
 bool openedFile = false;  // a report file of its own, written from its start
 
 void setFileName(const char* name, std::size_t length) {
-    if (length >= sizeof reportConnection.fileName) length = sizeof reportConnection.fileName - 1;
-    std::memcpy(reportConnection.fileName, name, length);
-    reportConnection.fileName[length] = '\0';
+    platform::copyBounded(reportConnection.fileName, sizeof reportConnection.fileName, name, length);
 }
 
 char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

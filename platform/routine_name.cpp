@@ -1,5 +1,7 @@
 #include "platform/routine_name.h"
 
+#include "platform/bounded_text.h"
+
 #include <cstring>
 
 #if defined(RELAX19_HAVE_LIBIBERTY)
@@ -10,12 +12,6 @@
 
 namespace relax19::platform {
 namespace {
-
-void copyName(char* target, std::size_t capacity, const char* name, std::size_t length) {
-    if (length >= capacity) length = capacity - 1;
-    std::memcpy(target, name, length);
-    target[length] = '\0';
-}
 
 // The last component of a qualified name: after its last "::" outside
 // brackets, so that template arguments and "(anonymous namespace)" keep theirs.
@@ -28,7 +24,7 @@ void ownComponent(char* target, std::size_t capacity, const char* text, std::siz
         if (c == '>' || c == ')' || c == ']') --depth;
         if (depth == 0 && c == ':' && at + 1 < length && text[at + 1] == ':') start = at + 2;
     }
-    copyName(target, capacity, text + start, length - start);
+    copyBounded(target, capacity, text + start, length - start);
 }
 
 #if defined(RELAX19_HAVE_LIBIBERTY)
@@ -70,7 +66,7 @@ bool ownPart(char* target, std::size_t capacity, const char* symbol) {
         if (!nested || *c == 'I') break;
     }
     if (!last || (nested && *c != 'E' && *c != 'I') || lastLength == 0) return false;
-    copyName(target, capacity, last, lastLength);
+    copyBounded(target, capacity, last, lastLength);
     return true;
 }
 #endif

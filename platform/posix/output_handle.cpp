@@ -1,5 +1,7 @@
 #include "platform/output_handle.h"
 
+#include "platform/bounded_text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -197,10 +199,7 @@ bool systemErrorText(int error, char* text, std::size_t capacity) {
     // handler may ask too.
     const char* description = strerrordesc_np(error);
     if (!description || capacity == 0) return false;
-    std::size_t length = std::strlen(description);
-    if (length >= capacity) length = capacity - 1;
-    std::memcpy(text, description, length);
-    text[length] = '\0';
+    copyBounded(text, capacity, description);
     return true;
 }
 

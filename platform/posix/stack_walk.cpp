@@ -1,5 +1,6 @@
 #include "platform/stack_walk.h"
 
+#include "platform/bounded_text.h"
 #include "platform/frame_selection.h"
 #include "platform/routine_name.h"
 #include "platform/posix/signals.h"
@@ -44,13 +45,6 @@ struct Module {
 Module modules[128];
 int moduleCount = 0;
 backtrace_state* state = nullptr;
-
-void copyText(char* target, std::size_t capacity, const char* text) {
-    std::size_t length = text ? std::strlen(text) : 0;
-    if (length >= capacity) length = capacity - 1;
-    if (length) std::memcpy(target, text, length);
-    target[length] = '\0';
-}
 
 bool readAt(int descriptor, void* buffer, std::size_t size, off_t offset) {
     auto* bytes = static_cast<char*>(buffer);
@@ -123,8 +117,8 @@ int recordModule(dl_phdr_info* info, size_t, void*) {
     if (low >= high) return 0;
     // The program itself is listed without a name: it is found below.
     const char* path = info->dlpi_name ? info->dlpi_name : "";
-    copyText(module.path, sizeof module.path, path);
-    copyText(module.name, sizeof module.name, fileNamePart(path));
+    copyBounded(module.path, sizeof module.path, path);
+    copyBounded(module.name, sizeof module.name, fileNamePart(path));
     module.base = info->dlpi_addr;
     module.low = low;
     module.high = high;
@@ -155,11 +149,11 @@ bool findProgramFile() {
     const char* const candidates[] = {started, reinterpret_cast<const char*>(getauxval(AT_EXECFN)), loaderName};
     for (const char* candidate : candidates) {
         if (!candidate || !fileHoldsModule(candidate, *program)) continue;
-        copyText(program->path, sizeof program->path, candidate);
+        copyBounded(program->path, sizeof program->path, candidate);
         char target[1024];
         const ssize_t length = candidate == started ? readlink(started, target, sizeof target - 1) : -1;
         target[length > 0 ? length : 0] = '\0';
-        copyText(program->name, sizeof program->name, fileNamePart(length > 0 ? target : candidate));
+        copyBounded(program->name, sizeof program->name, fileNamePart(length > 0 ? target : candidate));
         return true;
     }
     return false;
@@ -215,7 +209,7 @@ int takeLine(void* data, std::uintptr_t, const char* file, int line, const char*
     if (levels->count == levels->wanted) {
         FrameDescription& frame = *levels->frame;
         if (function) routineName(frame.routine, sizeof frame.routine, function);
-        if (file) copyText(frame.source, sizeof frame.source, file);
+        if (file) copyBounded(frame.source, sizeof frame.source, file);
         frame.line = line;
     }
     return ++levels->count == levelLimit ? 1 : 0;
@@ -290,7 +284,7 @@ int describeFrame(std::uintptr_t pc, FrameDescription& frame, int level) {
     frame.offset = pc;
     Module* module = moduleOf(pc);
     if (module) {
-        copyText(frame.module, sizeof frame.module, module->name);
+        copyBounded(frame.module, sizeof frame.module, module->name);
         frame.offset = pc - module->base;
     }
     if (!state || !module || !namesTrusted) return 1;

@@ -1,5 +1,7 @@
-#include "platform/processor_identity.h"
 #include "platform/system_identity.h"
+
+#include "platform/bounded_text.h"
+#include "platform/processor_identity.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,12 +12,6 @@
 
 namespace relax19::platform {
 namespace {
-
-void copyText(char* to, std::size_t capacity, const char* from, std::size_t length) {
-    if (length >= capacity) length = capacity - 1;
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
 
 // The first processor's lines of /proc/cpuinfo suffice: the first 16 KB.
 char cpuinfo[16 * 1024];
@@ -48,7 +44,7 @@ bool cpuinfoValue(const char* key, char* value, std::size_t capacity) {
                 ++at;
                 while (at < end && *at == ' ') ++at;
                 if (at < end) {
-                    copyText(value, capacity, at, static_cast<std::size_t>(end - at));
+                    copyBounded(value, capacity, at, static_cast<std::size_t>(end - at));
                     return true;
                 }
             }
@@ -67,8 +63,8 @@ void readSystemIdentity(SystemIdentity& identity) {
     identity.host[0] = '\0';
     struct utsname names {};
     if (::uname(&names) != 0) return;
-    copyText(identity.name, sizeof identity.name, names.sysname, std::strlen(names.sysname));
-    copyText(identity.machine, sizeof identity.machine, names.machine, std::strlen(names.machine));
+    copyBounded(identity.name, sizeof identity.name, names.sysname);
+    copyBounded(identity.machine, sizeof identity.machine, names.machine);
     // The release, then the kernel's own version text (its build).
     std::size_t length = 0;
     const char* parts[] = {names.release, " ", names.version};

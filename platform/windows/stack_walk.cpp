@@ -1,5 +1,6 @@
 #include "platform/stack_walk.h"
 
+#include "platform/bounded_text.h"
 #include "platform/frame_selection.h"
 #include "platform/processor_exceptions.h"
 #include "platform/routine_name.h"
@@ -61,13 +62,6 @@ bool find(HMODULE module, const char* name, Routine& routine) {
     // Through void*: the system hands every routine back under one type.
     routine = reinterpret_cast<Routine>(reinterpret_cast<void*>(GetProcAddress(module, name)));
     return routine != nullptr;
-}
-
-void copyText(char* target, std::size_t capacity, const char* text) {
-    std::size_t length = text ? std::strlen(text) : 0;
-    if (length >= capacity) length = capacity - 1;
-    if (length) std::memcpy(target, text, length);
-    target[length] = '\0';
 }
 
 // Reads for the walk without faulting: a smashed stack only ends it.
@@ -273,7 +267,7 @@ int describeFrame(std::uintptr_t pc, FrameDescription& frame, int level) {
                                       reinterpret_cast<const char*>(pc), &module)) {
         char path[MAX_PATH];
         const DWORD length = GetModuleFileNameA(module, path, sizeof path);
-        if (length > 0 && length < sizeof path) copyText(frame.module, sizeof frame.module, fileNamePart(path));
+        if (length > 0 && length < sizeof path) copyBounded(frame.module, sizeof frame.module, fileNamePart(path));
         frame.offset = pc - reinterpret_cast<std::uintptr_t>(module);
     }
     if (!ready || frame.module[0] == '\0') return 1;
@@ -310,7 +304,7 @@ int describeFrame(std::uintptr_t pc, FrameDescription& frame, int level) {
                 if (symbolFromInline(process, l->pc, levelContext, &displacement, symbol))
                     routineName(l->frame->routine, sizeof l->frame->routine, symbol->Name);
                 if (lineFromInline(process, l->pc, levelContext, 0, &lineDisplacement, &line)) {
-                    copyText(l->frame->source, sizeof l->frame->source, line.FileName);
+                    copyBounded(l->frame->source, sizeof l->frame->source, line.FileName);
                     // Where a routine was inlined, Wine's imagehlp gives the
                     // line of nearby code, not that of the inlined call: a
                     // line that may be false is left Unknown. The innermost
@@ -324,7 +318,7 @@ int describeFrame(std::uintptr_t pc, FrameDescription& frame, int level) {
                 routineName(l->frame->routine, sizeof l->frame->routine, symbol->Name);
             if (lineFromAddress(process, l->pc, &lineDisplacement, &line)) {
                 l->frame->line = static_cast<int>(line.LineNumber);
-                copyText(l->frame->source, sizeof l->frame->source, line.FileName);
+                copyBounded(l->frame->source, sizeof l->frame->source, line.FileName);
             }
         },
         &lookup);
