@@ -61,7 +61,7 @@ const SweepsPath& chosenSweepsPath() {
 }
 
 int chosenWaveLength() {
-    static const int chosen = waveLengthForCaches(processorCaches());
+    static const int chosen = waveLengthForCaches(platform::processorCaches());
     return chosen;
 }
 
@@ -75,7 +75,7 @@ void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
 }
 
 SweepsInUse sweepsInUse() {
-    const ProcessorCaches caches = processorCaches();
+    const platform::ProcessorCaches caches = platform::processorCaches();
     return {chosenSweepsPath().name, chosenSweepsPath().lanes, chosenWaveLength(), caches.secondLevel,
             caches.lastLevel};
 }

@@ -1,28 +1,11 @@
 #pragma once
 // How many sweeps the fast sweeps do together as one wave, chosen at
 // start-up from what the processor reports of its caches.
+#include "platform/processor_caches.h"
 
 namespace relax19::bench {
 
-// Bytes of one core's second-level cache and of the last-level cache; 0
-// where the processor does not say.
-struct ProcessorCaches {
-    long long secondLevel;
-    long long lastLevel;
-};
-
-// What this processor reports: on x86 through CPUID, on s390x through
-// ECAG; nothing elsewhere (POWER, RISC-V and AArch64 processors tell a
-// program nothing of their caches' sizes).
-ProcessorCaches processorCaches();
-
-// The caches of s390x's ECAG answers: the topology summary (a byte a
-// level, the first level's highest, its scope in the byte's bits 2 and 3:
-// none, private or shared) and each level's size of its data or unified
-// cache, all ones where the answer is unknown (as it is under an emulator).
-ProcessorCaches cachesOfTopology(unsigned long long topology, const unsigned long long (&sizes)[8]);
-
 // The wave length for those caches: 1 .. maxWaveLength.
-int waveLengthForCaches(const ProcessorCaches& caches);
+int waveLengthForCaches(const platform::ProcessorCaches& caches);
 
 }  // namespace relax19::bench

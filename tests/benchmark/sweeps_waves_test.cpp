@@ -8,6 +8,9 @@
 namespace {
 
 using namespace relax19::bench;
+using relax19::platform::cachesOfTopology;
+using relax19::platform::ProcessorCaches;
+using relax19::platform::processorCaches;
 
 constexpr long long kb = 1024;
 constexpr long long mb = 1024 * kb;
