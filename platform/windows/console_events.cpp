@@ -16,8 +16,28 @@ static_assert(consoleControlC == CTRL_C_EVENT && consoleControlBreak == CTRL_BRE
 bool (*eventHandler)(int) = nullptr;
 std::atomic<bool> commandRunning {false};
 
+// An event handed to a thread of its own, with the system's thread that
+// delivered it. Slots are taken in turn; a slot is read at once by the
+// thread it was filled for, long before the ring comes round to it again.
+struct EventStart {
+    int event;
+    HANDLE deliverer;
+};
+EventStart eventStarts[16];
+std::atomic<unsigned> nextEventStart {0};
+
 DWORD WINAPI runEvent(void* parameter) {
-    eventHandler(static_cast<int>(reinterpret_cast<std::uintptr_t>(parameter)));
+    const EventStart start = *static_cast<EventStart*>(parameter);
+    // The thread that delivered the event ends as soon as it has handed it
+    // over; the process may not end while it does: Wine then gives the
+    // process that thread's exit code, not the event's status. A thread
+    // that returns from the handler ends at once; the bound only keeps a
+    // system whose delivering thread lingers from holding the event back.
+    if (start.deliverer) {
+        WaitForSingleObject(start.deliverer, 2000);
+        CloseHandle(start.deliverer);
+    }
+    eventHandler(start.event);
     return 0;
 }
 
@@ -56,13 +76,18 @@ int __stdcall onConsoleControl(unsigned long controlType) {
     // whatever a handler answers: it ends the run, as it always does.
     if ((event == consoleControlC || event == consoleControlBreak) && commandRunning.load()) return TRUE;
     if (event == consoleControlC || event == consoleControlBreak) {
+        EventStart& start = eventStarts[nextEventStart.fetch_add(1) % (sizeof eventStarts / sizeof eventStarts[0])];
+        start.event = event;
+        start.deliverer = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &start.deliverer, SYNCHRONIZE,
+                        FALSE, 0);
         const HANDLE thread =
-            CreateThread(nullptr, 1024 * 1024, runEvent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)),
-                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+            CreateThread(nullptr, 1024 * 1024, runEvent, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (thread) {
             CloseHandle(thread);
             return TRUE;
         }
+        if (start.deliverer) CloseHandle(start.deliverer);
     }
     return eventHandler(event) ? TRUE : FALSE;
 }

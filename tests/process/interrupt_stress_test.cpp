@@ -80,6 +80,12 @@ Outcome runOnce(int signalNumber, bool blockMode, bool toFile, int delayMicrosec
     if (result.exited && windowsPrograms() && (result.status == windowsControlCExit || result.status == 0) &&
         result.error.empty() && report.empty()) {
         outcome.kind = "the system's control-C exit";
+    } else if (result.exited && windowsPrograms() && result.status == 1 && result.error.empty() && report.empty()) {
+        // Wine's thread that delivers control-C, in its end after handing
+        // the event over, may end the process with its own exit code (1)
+        // before the event's thread has written a byte (some 1 run in
+        // 4,000 under the 64-bit Wine): nothing of the program's ran.
+        outcome.kind = "Wine's exit at the delivering thread's end";
     } else if (result.exited) {
         outcome.kind = "status " + std::to_string(result.status);
         if (result.status != status) fail("wrong status");
