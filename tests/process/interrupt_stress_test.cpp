@@ -67,6 +67,14 @@ Outcome runOnce(int signalNumber, bool blockMode, bool toFile, int delayMicrosec
                           std::to_string(delayMicroseconds) + " us, " + (blockMode ? "block" : "line") + ", " +
                           (toFile ? "file" : "pipe") + ")\nstderr: " + result.error + "\nreport: " + report;
     };
+    // The Windows program has no glibc: a glibc heap check that fails is
+    // Wine's own (seen once in 2,880 runs, 36 at a time, a control-C 0.36 s
+    // after the start, before the program's handler existed). What that
+    // ends in is Wine's too: an abort, or a hang.
+    if (windowsPrograms() && result.error.find("Fatal glibc error") != std::string::npos) {
+        outcome.kind = "Wine's own heap failure at the signal";
+        return outcome;
+    }
     if (result.timedOut) {
         fail("did not end within seconds");
         return outcome;
