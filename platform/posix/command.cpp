@@ -3,6 +3,7 @@
 #include "platform/posix/signals.h"
 
 #include <cerrno>
+#include <iterator>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,10 +18,7 @@ namespace {
 // The interrupts the terminal sends to the command: while it runs, this
 // process ignores them, as POSIX's system() does, and waits for it.
 constexpr int commandInterrupts[] = {SIGINT, SIGQUIT};
-
-bool ignored(const struct sigaction& action) {
-    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
-}
+constexpr int commandInterruptCount = static_cast<int>(std::size(commandInterrupts));
 
 }  // namespace
 
@@ -34,10 +32,10 @@ void runCommandLine(const char* commandLine) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction before[2] {};
+    struct sigaction before[commandInterruptCount] {};
     sigset_t interrupts;
     sigemptyset(&interrupts);
-    for (int index = 0; index < 2; ++index) {
+    for (int index = 0; index < commandInterruptCount; ++index) {
         sigaction(commandInterrupts[index], &ignore, &before[index]);
         sigaddset(&interrupts, commandInterrupts[index]);
     }
@@ -49,8 +47,8 @@ void runCommandLine(const char* commandLine) {
     prepareChildSignals(defaults, childMask);
     // The command gets the interrupts with their usual action, unless this
     // process was started with them ignored (a background job's).
-    for (int index = 0; index < 2; ++index)
-        if (!ignored(before[index])) sigaddset(&defaults, commandInterrupts[index]);
+    for (int index = 0; index < commandInterruptCount; ++index)
+        if (!ignoresSignal(before[index])) sigaddset(&defaults, commandInterrupts[index]);
 
     // The terminal's mode as the pause reads it, to be found again however
     // the command leaves it (an interpreter stopped by control-C while it
@@ -99,7 +97,7 @@ void runCommandLine(const char* commandLine) {
     // Blocked again before the actions come back: one that comes between
     // is this process's again, and waits for the event thread.
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    for (int index = 0; index < 2; ++index) sigaction(commandInterrupts[index], &before[index], nullptr);
+    for (int index = 0; index < commandInterruptCount; ++index) sigaction(commandInterrupts[index], &before[index], nullptr);
 }
 
 }  // namespace relax19::platform

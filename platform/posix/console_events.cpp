@@ -2,6 +2,8 @@
 
 #include "platform/posix/signals.h"
 
+#include <iterator>
+
 namespace relax19::platform {
 namespace {
 
@@ -26,13 +28,13 @@ void startConsoleEvents(bool (*onEvent)(int)) {
         const int event = consoleEventOfSignal(signalNumber);
         struct sigaction current {};
         sigaction(signalNumber, nullptr, &current);
-        ignoredAtStart[event] = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+        ignoredAtStart[event] = ignoresSignal(current);
     }
     startInterruptThread(onInterrupt);
 }
 
 bool consoleEventArrives(int event) {
-    if (event < 0 || event >= 3) return false;
+    if (event < 0 || event >= static_cast<int>(std::size(ignoredAtStart))) return false;
     return !ignoredAtStart[event];
 }
 

@@ -59,7 +59,7 @@ void noteChanged(int signalNumber) {
 bool ignoredAtStart(int signalNumber) {
     struct sigaction current {};
     sigaction(signalNumber, nullptr, &current);
-    return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+    return ignoresSignal(current);
 }
 
 // The interrupt thread's stack, reserved with the fields: its start needs
@@ -104,6 +104,10 @@ void onInterruptSignal(int signalNumber) {
 }
 
 }  // namespace
+
+bool ignoresSignal(const struct sigaction& action) {
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
 
 void ignoreOutputSignals() {
     for (const int signalNumber : outputSignals) {

@@ -23,6 +23,10 @@ namespace relax19::platform {
 // refused write that the report can name, not a silent death.
 void ignoreOutputSignals();
 
+// Whether the action ignores its signal (as a parent may hand it on:
+// a hang-up under nohup, control-C in a background job).
+bool ignoresSignal(const struct sigaction& action);
+
 // The console event that an interrupt signal stands for; -1 for others.
 int consoleEventOfSignal(int signalNumber);
 
