@@ -4,7 +4,8 @@
 // field-streams a sweep must move, so the fast kernel's fraction of the
 // memory limit is visible. Then every path this processor runs, at waves
 // of 4 and at the chosen length, timed in turn in one process against the
-// AVX2 path at waves of 4.
+// AVX2 path at waves of 4; last, what a sweep costs in a call of the
+// rehearsal's length against one in a long call.
 #include "benchmark/driver.h"
 #include "benchmark/grid_fields.h"
 #include "benchmark/relax_sweeps.h"
@@ -270,6 +271,45 @@ void alternatingComparison() {
     }
 }
 
+// What a sweep costs in a call of the rehearsal's 3 sweeps against one in
+// a long call, as the measured run makes it: the rehearsal's time a sweep
+// is what the run's sweep count is computed from, so their ratio is how
+// much shorter than a minute the measured run comes out. The first call
+// after set-up apart, then the two lengths in turn, the order reversed
+// every round.
+void callLengthComparison() {
+    constexpr std::int32_t rehearsal = 3;
+    constexpr std::int32_t longCall = 100;
+    constexpr int rounds = 9;
+    setUpProblem();
+    float gosa = 0.0f;
+    auto perSweep = [&gosa](std::int32_t sweeps) {
+        const double start = processSeconds();
+        relaxSweeps(sweeps, gosa);
+        return (processSeconds() - start) / sweeps;
+    };
+    const double first = perSweep(rehearsal);
+    std::vector<double> shortCalls, longCalls;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) longCalls.push_back(perSweep(longCall));
+        shortCalls.push_back(perSweep(rehearsal));
+        if (round % 2 == 0) longCalls.push_back(perSweep(longCall));
+    }
+    std::sort(shortCalls.begin(), shortCalls.end());
+    std::sort(longCalls.begin(), longCalls.end());
+    const double shortMedian = shortCalls[rounds / 2];
+    const double longMedian = longCalls[rounds / 2];
+    const double spread = std::hypot((shortCalls[3 * rounds / 4] - shortCalls[rounds / 4]) / shortMedian,
+                                     (longCalls[3 * rounds / 4] - longCalls[rounds / 4]) / longMedian);
+    std::printf("\nCalls of %d and of %d sweeps (%s, waves of %d, no bands), %d rounds in turn, ms a sweep:\n",
+                rehearsal, longCall, chosenSweepsPath().name, chosenWaveLength(), rounds);
+    std::printf("  first call after set-up, %d sweeps: %.2f\n", rehearsal, 1e3 * first);
+    std::printf("  later calls of %d: %.2f, of %d: %.2f; ratio %.3f (spread %.1f %%)%s\n", rehearsal, 1e3 * shortMedian,
+                longCall, 1e3 * longMedian, shortMedian / longMedian, 100 * spread, noiseNote(spread));
+    std::printf("  a measured run timed from the first call's figure lasts about %.0f s of the minute asked for\n",
+                60.0 * longMedian / first);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,4 +322,5 @@ int main(int argc, char** argv) {
     ::benchmark::RunSpecifiedBenchmarks(&reporter);
     ::benchmark::Shutdown();
     alternatingComparison();
+    callLengthComparison();
 }
