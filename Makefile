@@ -21,7 +21,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target relax19
 
 run: build
-	./$(BUILD)/relax19
+	"$(BUILD)/relax19"
 
 test-packages:
 	.ci/packages tests
@@ -29,13 +29,13 @@ test-packages:
 test: test-packages
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 bench:
 	.ci/packages bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target relax19_bench
-	./$(BUILD)/bench/relax19_bench
+	"$(BUILD)/bench/relax19_bench"
 
 windows:
 	.ci/packages windows
