@@ -4,13 +4,18 @@
 # make bench: the kernel benchmarks.
 # make windows: the 64-bit Windows exe, cross-built (Debian/Ubuntu's
 # mingw-w64), in build-windows/relax19.exe.
+# make release: the programs to carry to other machines (static Linux
+# x86-64, Windows x86-64 and i686) and their checksums, in release/.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+RELEASE_BUILD ?= build-release
+RELEASE ?= release
+RELEASE_VERSION ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: all configure build run test test-packages bench windows clean
+.PHONY: all configure build run test test-packages bench windows release clean
 
 all: build
 
@@ -41,6 +46,11 @@ windows:
 	.ci/packages windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target relax19
+
+release:
+	.ci/packages release
+	cmake -DSOURCE_DIR="$(CURDIR)" -DBUILD="$(RELEASE_BUILD)" -DOUTPUT="$(RELEASE)" -DJOBS=$(JOBS) \
+	  -DVERSION="$(RELEASE_VERSION)" -P cmake/release.cmake
 
 clean:
 	rm -rf $(BUILD)
