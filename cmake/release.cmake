@@ -25,7 +25,7 @@ if(version STREQUAL "unknown")
   message(FATAL_ERROR "A release needs the version of its sources: a git repository, or make release RELEASE_VERSION=…")
 endif()
 if(NOT version MATCHES "^[A-Za-z0-9._+-]+$")
-  message(FATAL_ERROR "The version '${version}' cannot name a file: only letters, digits and . _ + - can")
+  message(FATAL_ERROR "The version '${version}' cannot name a file: only letters, digits, dots, underscores, plus and minus signs can")
 endif()
 
 # The Linux program is the building system's own compiler's.
