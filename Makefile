@@ -4,13 +4,18 @@
 # make bench: the kernel benchmarks.
 # make windows: the 64-bit Windows exe, cross-built (Debian/Ubuntu's
 # mingw-w64), in build-windows/relax19.exe.
+# make release: the programs to carry to other machines (static Linux
+# x86-64, Windows x86-64 and i686) and their checksums, in release/.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+RELEASE_BUILD ?= build-release
+RELEASE ?= release
+RELEASE_VERSION ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 
-.PHONY: all configure build run test test-packages bench windows clean
+.PHONY: all configure build run test test-packages bench windows release clean
 
 all: build
 
@@ -21,7 +26,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target relax19
 
 run: build
-	./$(BUILD)/relax19
+	"$(BUILD)/relax19"
 
 test-packages:
 	.ci/packages tests
@@ -29,18 +34,23 @@ test-packages:
 test: test-packages
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 bench:
 	.ci/packages bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target relax19_bench
-	./$(BUILD)/bench/relax19_bench
+	"$(BUILD)/bench/relax19_bench"
 
 windows:
 	.ci/packages windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target relax19
+
+release:
+	.ci/packages release
+	cmake -DSOURCE_DIR="$(CURDIR)" -DBUILD="$(RELEASE_BUILD)" -DOUTPUT="$(RELEASE)" -DJOBS=$(JOBS) \
+	  -DVERSION="$(RELEASE_VERSION)" -P cmake/release.cmake
 
 clean:
 	rm -rf $(BUILD)
