@@ -99,7 +99,7 @@ inline Doubles loadWidened(const float* at) {
 // sum do. Fused where the path has FMA, to move the additions from the
 // add pipes, which the widening conversions also use, to the multiply
 // pipes. Only a NaN's payload could differ.
-inline Doubles addExactProduct(Doubles sum, Doubles a, Doubles b) {
+inline Doubles addExactProduct(const Doubles& sum, const Doubles& a, const Doubles& b) {
 #if defined(__FMA__) && defined(__AVX512F__)
     return _mm512_fmadd_pd(a, b, sum);
 #elif defined(__FMA__) && defined(__AVX__)
