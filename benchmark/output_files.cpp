@@ -41,15 +41,18 @@ bool diagnosticsWriteTo(const char* name) {
 // figures that could not be kept.
 void refuseSharedRecordFile() {
     if (!fileNamed("RELAX19_RECORD", recordName)) return;
+    const char* sharedWith = nullptr;
     for (const char* variable : {"TES_PRINT", "TES_DIAGNOSTIC_LOG_FILE", "TESS0"}) {
         if (!fileNamed(variable, otherName) || !platform::namesSameFile(recordName, otherName)) continue;
-        // Not into the record's file either.
+        if (!sharedWith) sharedWith = variable;
+        // Nor is the diagnostic that says so written into the record's file.
         if (std::strcmp(variable, "TES_PRINT") != 0) services::keepDiagnosticsOffTheirFiles();
-        const services::FormatArgument arguments[] = {services::textArgument("RELAX19_RECORD"),
-                                                      services::textArgument(variable),
-                                                      services::nameArgument(recordName)};
-        services::issueDiagnostic(services::recordFileShared, arguments, 3);
     }
+    if (!sharedWith) return;
+    const services::FormatArgument arguments[] = {services::textArgument("RELAX19_RECORD"),
+                                                  services::textArgument(sharedWith),
+                                                  services::nameArgument(recordName)};
+    services::issueDiagnostic(services::recordFileShared, arguments, 3);
 }
 
 }  // namespace relax19::bench

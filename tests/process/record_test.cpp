@@ -399,6 +399,12 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
                        o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", other}, {"RELAX19_RECORD", record}};
                    },
                    record),
+        refusedRow("the report file that is the diagnostic log too", "TES_PRINT",
+                   [&](ChildOptions& o) {
+                       o.environment = {{"TES_PRINT", record}, {"TES_DIAGNOSTIC_LOG_FILE", record},
+                                        {"RELAX19_RECORD", record}};
+                   },
+                   record),
         refusedRow("the file TESS0 names", "TESS0",
                    [&](ChildOptions& o) { o.environment = {{"TESS0", record}, {"RELAX19_RECORD", record}}; }, record),
         // Not there yet: one file that either name would create.
