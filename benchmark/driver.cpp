@@ -3,6 +3,7 @@
 #include "benchmark/cpu_time.h"
 #include "benchmark/figures.h"
 #include "benchmark/grid_fields.h"
+#include "benchmark/output_files.h"
 #include "benchmark/pause.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/run_record.h"
@@ -42,6 +43,7 @@ void setUpProblem() {
 }
 
 void runBenchmark() {
+    refuseSharedRecordFile();
     noteRunStart();
     services::checkDivisionFlaw();
 

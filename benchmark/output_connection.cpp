@@ -1,5 +1,6 @@
 #include "benchmark/output_connection.h"
 
+#include "benchmark/output_files.h"
 #include "platform/bounded_text.h"
 #include "platform/output_handle.h"
 #include "platform/process_end.h"
@@ -7,11 +8,11 @@
 #include "services/diagnostics.h"
 #include "services/env_flag.h"
 #include "services/finish.h"
+#include "services/output_names.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace relax19::bench {
 
@@ -24,16 +25,6 @@ bool openedFile = false;  // a report file of its own, written from its start
 
 void setFileName(const char* name, std::size_t length) {
     platform::copyBounded(reportConnection.fileName, sizeof reportConnection.fileName, name, length);
-}
-
-char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Device names are told apart as the console system does: in any case.
-bool namesDevice(const char* name, std::size_t length, const char* device) {
-    if (std::strlen(device) != length) return false;
-    for (std::size_t at = 0; at < length; ++at)
-        if (lowerCase(name[at]) != lowerCase(device[at])) return false;
-    return true;
 }
 
 [[noreturn]] void failOpen(platform::OpenFailure failure) {
@@ -67,41 +58,24 @@ void openConsole() {
     useStandardStream(platform::StandardStream::output);
 }
 
-// Whether the diagnostics' own files (TESS0, TES_DIAGNOSTIC_LOG_FILE) are
-// the report file too, by its full path.
-bool sharedWithDiagnostics(const char* fullPath) {
-    char other[sizeof reportConnection.fileName];
-    for (const char* variable : {"TESS0", "TES_DIAGNOSTIC_LOG_FILE"}) {
-        const char* name = std::getenv(variable);
-        if (name && name[0] && platform::fullPathName(name, other, sizeof other) && std::strcmp(other, fullPath) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The value of TES_PRINT, blanks at either end left out: a console name,
-// the null device, or a file. An empty value is no value: the system the
-// names come from removes a variable set to nothing.
+// The value of TES_PRINT (see outputName): a console name, the null
+// device, or a file.
 void openNamed(const char* value) {
-    const char* start = value;
-    const char* end = value + std::strlen(value);
-    while (start < end && (*start == ' ' || *start == '\t')) ++start;
-    while (end > start && (end[-1] == ' ' || end[-1] == '\t')) --end;
-    const std::size_t length = static_cast<std::size_t>(end - start);
-    if (length == 0 || namesDevice(start, length, "CON") || namesDevice(start, length, "CONOUT$") ||
-        namesDevice(start, length, "USER")) {
+    const services::OutputName name = services::outputName(value);
+    if (name.kind == services::OutputKind::none || name.kind == services::OutputKind::standardOutput) {
         openConsole();
         return;
     }
-    setFileName(start, length);
+    const std::size_t length = name.length;
+    setFileName(name.start, length);
     // Standard error is a console name too: without one, as without
     // standard output.
-    if (namesDevice(start, length, "ERR")) {
+    if (name.kind == services::OutputKind::standardError) {
         useStandardStream(platform::StandardStream::error);
         return;
     }
     // NUL is the null device, not a file of that name.
-    if (namesDevice(start, length, "NUL")) {
+    if (name.kind == services::OutputKind::nullDevice) {
         const char* device = platform::nullDeviceName();
         setFileName(device, std::strlen(device));
     }
@@ -121,10 +95,7 @@ void openNamed(const char* value) {
     if (error != 0) failOpen(platform::openFailureKind(error));
     reportConnection.handle = file;
     openedFile = true;
-    char fullPath[sizeof reportConnection.fileName];
-    if (!platform::fullPathName(reportConnection.fileName, fullPath, sizeof fullPath)) return;
-    setFileName(fullPath, std::strlen(fullPath));
-    if (sharedWithDiagnostics(fullPath)) {
+    if (diagnosticsWriteTo(reportConnection.fileName)) {
         // A file the diagnostics append to keeps what they put there, from
         // earlier runs too: the report is appended as well.
         platform::closeHandle(file);
@@ -133,6 +104,9 @@ void openNamed(const char* value) {
         reportConnection.handle = file;
         openedFile = false;
     }
+    char fullPath[sizeof reportConnection.fileName];
+    if (platform::fullPathName(reportConnection.fileName, fullPath, sizeof fullPath))
+        setFileName(fullPath, std::strlen(fullPath));
 }
 
 void writeOut(const char* bytes, std::size_t count) {

@@ -5,11 +5,15 @@
 #include "benchmark/json_line.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/run_verdict.h"
+#include "platform/bounded_text.h"
 #include "platform/memory_pages.h"
 #include "platform/output_handle.h"
 #include "platform/processor_identity.h"
+#include "platform/standard_handles.h"
 #include "platform/system_identity.h"
 #include "services/diagnostics.h"
+#include "services/output_names.h"
+#include "services/text_format.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -98,32 +102,9 @@ void warnInvalid(const char* which, float gosa, std::uint32_t referenceBits) {
     services::issueDiagnostic(services::invalidResult, arguments, 3);
 }
 
-// The value of RELAX19_RECORD, blanks at either end left out, as for
-// TES_PRINT; false when it is not set, empty or blank. A name longer than
-// any path is kept cut, for the diagnostic only: opened cut, it could name
-// another file.
+// A name longer than any path is kept cut, for the diagnostic only:
+// opened cut, it could name another file.
 bool recordNameTooLong = false;
-
-bool recordFileName() {
-    const char* value = std::getenv("RELAX19_RECORD");
-    if (!value) return false;
-    const char* start = value;
-    const char* end = value + std::strlen(value);
-    while (start < end && (*start == ' ' || *start == '\t')) ++start;
-    while (end > start && (end[-1] == ' ' || end[-1] == '\t')) --end;
-    const std::size_t length = static_cast<std::size_t>(end - start);
-    if (length == 0) return false;
-    recordNameTooLong = length >= sizeof recordName;
-    if (recordNameTooLong) {
-        std::memcpy(recordName, start, sizeof recordName - 1);
-        recordName[sizeof recordName - 1] = '\0';
-    } else {
-        std::memcpy(recordName, start, length);
-        recordName[length] = '\0';
-    }
-    return true;
-}
-
 // A run's figures, its object left open for what follows them.
 void figures(JsonLine& line, const char* key, const RunFigures& run) {
     beginJsonObject(line, key);
@@ -207,16 +188,49 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
     return endJsonLine(line);
 }
 
+// The name is shown cut where it would leave no room in the line for why.
 void warnNotWritten(const char* why) {
-    const services::FormatArgument arguments[] = {services::nameArgument(recordName), services::textArgument(why)};
+    constexpr std::size_t shownLength = 800;
+    char shown[shownLength + 4];
+    const std::size_t length = std::strlen(recordName);
+    platform::copyBounded(shown, sizeof shown, recordName, length < shownLength ? length : shownLength);
+    if (length > shownLength) std::strcat(shown, "...");
+    const services::FormatArgument arguments[] = {services::nameArgument(shown), services::textArgument(why)};
     services::issueDiagnostic(services::recordNotWritten, arguments, 2);
 }
 
-// Appended with one write of the whole line, so that the records of runs
-// that end at once do not interleave; the file is created where absent
-// and never cut or read.
+void warnNotWritten(int error) {
+    if (!platform::systemErrorText(error, errorText, sizeof errorText)) std::strcpy(errorText, "Unknown error");
+    warnNotWritten(errorText);
+}
+
+// Where RELAX19_RECORD sends the record (see outputName): nowhere, a
+// standard stream, or a file, whose name recordName then holds.
+bool recordDestination(services::OutputKind& kind, platform::StandardStream& stream) {
+    const services::OutputName name = services::outputNameOf("RELAX19_RECORD");
+    kind = name.kind;
+    platform::copyBounded(recordName, sizeof recordName, name.start, name.length);
+    recordNameTooLong = name.length >= sizeof recordName;
+    if (kind == services::OutputKind::standardOutput) stream = platform::StandardStream::output;
+    if (kind == services::OutputKind::standardError) stream = platform::StandardStream::error;
+    // A name of the process's own standard output or error is that stream,
+    // as for the report: opened anew, the record would be written over by
+    // what the stream writes next.
+    if (kind == services::OutputKind::file && !recordNameTooLong && platform::namesStandardStream(recordName, stream))
+        kind = stream == platform::StandardStream::error ? services::OutputKind::standardError
+                                                         : services::OutputKind::standardOutput;
+    return kind != services::OutputKind::none && kind != services::OutputKind::nullDevice;
+}
+
+// One write of the whole line, so that the records of runs that end at
+// once do not interleave, and one that stops part-way is cut off again:
+// the file holds whole records only. It is created where absent, and
+// never read. Through a standard stream, the record takes its place among
+// what the stream has written.
 void appendRecord(const RunFigures& rehearsal, const RunFigures& measured, float score, const RunVerdict& verdict) {
-    if (!recordFileName()) return;
+    services::OutputKind kind {};
+    platform::StandardStream stream {};
+    if (!recordDestination(kind, stream)) return;
     if (recordNameTooLong) {
         warnNotWritten("the name is longer than any path");
         return;
@@ -227,15 +241,30 @@ void appendRecord(const RunFigures& rehearsal, const RunFigures& measured, float
         return;
     }
     platform::OutputHandle handle = platform::noHandle;
-    int error = platform::openForAppend(recordName, handle);
-    if (error == 0) {
-        error = platform::writeAll(handle, recordText, line.length);
-        platform::closeHandle(handle);
+    if (kind == services::OutputKind::file) {
+        if (const int error = platform::openSharedFile(recordName, handle)) return warnNotWritten(error);
+    } else {
+        // Never into the null device that holds a missing stream's place.
+        if (!platform::standardHandleWasOpen(stream))
+            return warnNotWritten(stream == platform::StandardStream::output ? "the process has no standard output"
+                                                                             : "the process has no standard error");
+        handle = platform::standardHandle(stream);
     }
-    if (error != 0) {
-        if (!platform::systemErrorText(error, errorText, sizeof errorText)) std::strcpy(errorText, "Unknown error");
-        warnNotWritten(errorText);
-    }
+    int cutError = 0;
+    const int error = platform::writeWhole(handle, recordText, line.length, cutError);
+    if (kind == services::OutputKind::file) platform::closeHandle(handle);
+    if (error == 0) return;
+    if (cutError == 0) return warnNotWritten(error);
+    // The warning says what the file now holds.
+    char why[2 * sizeof errorText];
+    std::size_t length = 0;
+    why[0] = '\0';
+    if (!platform::systemErrorText(error, errorText, sizeof errorText)) std::strcpy(errorText, "Unknown error");
+    services::appendText(why, sizeof why, length, errorText);
+    services::appendText(why, sizeof why, length, "; the part written stays at the file's end, not cut off: ");
+    if (!platform::systemErrorText(cutError, errorText, sizeof errorText)) std::strcpy(errorText, "Unknown error");
+    services::appendText(why, sizeof why, length, errorText);
+    warnNotWritten(why);
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ int openReportFileForAppend(const char* name, OutputHandle& handle);
 // Opens the console for writing: the terminal the process runs in.
 int openConsoleOutput(OutputHandle& handle);
 
+// Opens a file that writeWhole writes to: for writing, created when
+// absent, never cut, without waiting for a FIFO's reader (none is an
+// error). Not signal-safe.
+int openSharedFile(const char* name, OutputHandle& handle);
+
 // Opens a file for appending, created when absent, without waiting for
 // anything: a FIFO that has no reader cannot be opened (an error). Writes
 // to it then wait as to any file.
@@ -68,6 +73,20 @@ void closeHandle(OutputHandle handle);
 // Reopens standard error for appending on the named file; one that cannot
 // be opened leaves standard error as it is. Returns 0 or an error.
 int reopenStandardErrorForAppend(const char* name);
+
+// Makes standard error write where standard output writes. Returns 0 or an
+// error.
+int joinStandardErrorToOutput();
+
+// Writes the bytes whole or not at all to a file that others append to
+// as well: under a lock on the file that every writer through here takes
+// (waiting for it), at the file's end (or, for a handle written at a
+// position, there), and a write that stops part-way (a full disk, a size
+// limit) is cut back to the length the file had. Anything but a disk file
+// is written as writeAll writes. Returns 0, or the error of the write;
+// `cutError` receives the error of a cut back that failed, 0 when the file
+// is as it was. Not signal-safe.
+int writeWhole(OutputHandle handle, const char* bytes, std::size_t count, int& cutError);
 
 // The name of the null device, which discards what it is given.
 const char* nullDeviceName();
@@ -80,6 +99,12 @@ const char* nullDeviceName();
 // opened anew it would be written from its start over what the stream
 // put there. Not signal-safe.
 bool namesStandardStream(const char* name, StandardStream& stream);
+
+// Whether two names lead to one file: the same file reached through any
+// links (on Windows the same volume and file index); where neither file is
+// there yet, the same last name in the same folder, the one file that
+// opening either would create. Not signal-safe.
+bool namesSameFile(const char* first, const char* second);
 
 // The full path of a file name, as the system resolves it. Not signal-safe.
 bool fullPathName(const char* name, char* path, std::size_t capacity);

@@ -39,6 +39,9 @@ constexpr DiagnosticCode divisionFlaw = makeCode(severitySevere, 201);          
 // an error, which returns, and a severe one, which ends the process.
 constexpr DiagnosticCode recordNotWritten = makeCode(severityError, 202);
 constexpr DiagnosticCode invalidResult = makeCode(severityError, 203);
+// Before the run, nothing opened: a record that would share its file with
+// another output of the program.
+constexpr DiagnosticCode recordFileShared = makeCode(severitySevere, 204);
 
 static_assert(errorDuringWrite == 0xC0000026u && consoleEventAbort == 0x800000C8u && divisionFlaw == 0xC00000C9u);
 

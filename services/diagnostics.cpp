@@ -1,11 +1,14 @@
 #include "services/diagnostics.h"
 
+#include "platform/bounded_text.h"
 #include "platform/output_handle.h"
 #include "platform/processor_exceptions.h"
+#include "platform/standard_handles.h"
 #include "services/env_flag.h"
 #include "services/exception_report.h"
 #include "services/finish.h"
 #include "services/message_catalog.h"
+#include "services/output_names.h"
 #include "services/traceback.h"
 
 #include <atomic>
@@ -18,6 +21,7 @@ namespace {
 
 std::atomic<bool> firstDiagnosticDone {false};
 std::atomic<bool> insideDebuggedException {false};
+std::atomic<bool> offTheirFiles {false};
 thread_local const void* faultContext = nullptr;
 thread_local std::uintptr_t faultStartPc = 0;
 
@@ -32,6 +36,7 @@ constexpr std::size_t composedCapacity = 24 * 1024;
 struct DiagnosticTexts {
     char message[messageCapacity];
     char composed[composedCapacity];
+    char logName[4097];
 };
 constexpr int textSetCount = 4;
 DiagnosticTexts textSets[textSetCount];
@@ -59,26 +64,54 @@ const char* lineEndOf(const char* text) {
 }
 
 // At the first diagnostic only: TESS0 names a file that standard error is
-// reopened on, for appending; one that cannot be opened leaves it as it is.
+// reopened on, for appending; one that cannot be opened leaves it as it is,
+// as does the console's name where the process has no standard output.
+char standardErrorFile[4097];
+
 void redirectStandardErrorOnce() {
-    if (firstDiagnosticDone.exchange(true)) return;
-    const char* name = std::getenv("TESS0");
-    if (!name || !name[0]) return;
-    platform::reopenStandardErrorForAppend(name);
+    if (firstDiagnosticDone.exchange(true) || offTheirFiles.load()) return;
+    const OutputName name = outputNameOf("TESS0");
+    switch (name.kind) {
+        case OutputKind::none:
+        case OutputKind::standardError: return;
+        case OutputKind::standardOutput:
+            if (platform::standardHandleWasOpen(platform::StandardStream::output)) platform::joinStandardErrorToOutput();
+            return;
+        case OutputKind::nullDevice: platform::reopenStandardErrorForAppend(platform::nullDeviceName()); return;
+        case OutputKind::file: break;
+    }
+    if (name.length >= sizeof standardErrorFile) return;
+    platform::copyBounded(standardErrorFile, sizeof standardErrorFile, name.start, name.length);
+    platform::reopenStandardErrorForAppend(standardErrorFile);
 }
 
 platform::OutputHandle standardError() { return platform::standardHandle(platform::StandardStream::error); }
 
-void writeLog(const char* text, std::size_t length) {
-    const char* name = std::getenv("TES_DIAGNOSTIC_LOG_FILE");
-    if (!name || !name[0]) return;
-    platform::OutputHandle log = platform::noHandle;
-    if (platform::openForAppend(name, log) != 0) return;
-    platform::writeAll(log, text, length);
-    platform::closeHandle(log);
+// `name`: room for the log's name, which a fault's handler has no other
+// place for.
+void writeLog(const char* text, std::size_t length, char* name, std::size_t capacity) {
+    if (offTheirFiles.load()) return;
+    const OutputName log = outputNameOf("TES_DIAGNOSTIC_LOG_FILE");
+    switch (log.kind) {
+        case OutputKind::none:
+        case OutputKind::nullDevice: return;
+        case OutputKind::standardOutput:
+            platform::writeAll(platform::standardHandle(platform::StandardStream::output), text, length);
+            return;
+        case OutputKind::standardError: platform::writeAll(standardError(), text, length); return;
+        case OutputKind::file: break;
+    }
+    if (log.length >= capacity) return;
+    platform::copyBounded(name, capacity, log.start, log.length);
+    platform::OutputHandle handle = platform::noHandle;
+    if (platform::openForAppend(name, handle) != 0) return;
+    platform::writeAll(handle, text, length);
+    platform::closeHandle(handle);
 }
 
 }  // namespace
+
+void keepDiagnosticsOffTheirFiles() { offTheirFiles.store(true); }
 
 void setInsideDebuggedException(bool inside) { insideDebuggedException.store(inside); }
 
@@ -117,7 +150,7 @@ __attribute__((noinline)) void issueDiagnostic(DiagnosticCode code, const Format
             appendTraceback(composed, composedSize, length, faultContext, faultStartPc, 0);
     }
 
-    writeLog(composed, length);
+    if (texts) writeLog(composed, length, texts->logName, sizeof texts->logName);
     if (!isEnvFlagSet("TES_DISABLE_DIAGNOSTIC_DISPLAY")) platform::writeAll(standardError(), composed, length);
 
     if (severity != severitySevere || debuggedException) {

@@ -25,6 +25,11 @@ void issueExceptionDiagnostic(DiagnosticCode code, const FormatArgument* argumen
 // then diagnostic 38 naming the unit and file. Does not return.
 [[noreturn]] void reportOutputFailure(int errorNumber, int unit, const char* fileName);
 
+// From now on diagnostics go to standard error as the process found it
+// alone, not to the log or TESS0's file: for the one that refuses those
+// files as another output's.
+void keepDiagnosticsOffTheirFiles();
+
 // Set by the exception report while it handles a fault under
 // TES__IS_DEBUGGER_PRESENT.
 void setInsideDebuggedException(bool inside);

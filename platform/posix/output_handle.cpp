@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,54 @@ int ownDescriptorNamed(const char* name) {
             return name[length] - '0';
     }
     return -1;
+}
+
+// Where a name leads, to tell two names of one file: the file itself,
+// through every link; for a file not there yet (a link that leads nowhere
+// followed too), the folder it would be made in and its last name.
+struct Destination {
+    dev_t device;
+    ino_t node;
+    bool exists;
+    char last[NAME_MAX + 1];
+};
+
+bool destinationOf(const char* name, Destination& where) {
+    char path[PATH_MAX];
+    if (std::strlen(name) >= sizeof path) return false;
+    copyBounded(path, sizeof path, name);
+    struct stat status {};
+    for (int link = 0;; ++link) {
+        if (::stat(path, &status) == 0) {
+            where = {status.st_dev, status.st_ino, true, ""};
+            return true;
+        }
+        if (errno != ENOENT || link == 40) return false;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path, target, sizeof target - 1);
+        if (length <= 0) break;
+        target[length] = '\0';
+        // A relative link leads on from its own folder.
+        const char* slash = std::strrchr(path, '/');
+        const std::size_t folder = target[0] == '/' || !slash ? 0 : static_cast<std::size_t>(slash - path + 1);
+        if (folder + static_cast<std::size_t>(length) >= sizeof path) return false;
+        std::memcpy(path + folder, target, static_cast<std::size_t>(length) + 1);
+    }
+    char* slash = std::strrchr(path, '/');
+    const char* last = slash ? slash + 1 : path;
+    if (!last[0] || std::strlen(last) >= sizeof where.last) return false;
+    copyBounded(where.last, sizeof where.last, last);
+    if (slash == path)
+        path[1] = '\0';
+    else if (slash)
+        *slash = '\0';
+    else
+        copyBounded(path, sizeof path, ".");
+    if (::stat(path, &status) != 0) return false;
+    where.device = status.st_dev;
+    where.node = status.st_ino;
+    where.exists = false;
+    return true;
 }
 
 }  // namespace
@@ -143,7 +192,29 @@ int openForAppend(const char* name, OutputHandle& handle) {
     return 0;
 }
 
+int openSharedFile(const char* name, OutputHandle& handle) { return openForAppend(name, handle); }
+
 void closeHandle(OutputHandle handle) { ::close(descriptor(handle)); }
+
+int writeWhole(OutputHandle handle, const char* bytes, std::size_t count, int& cutError) {
+    cutError = 0;
+    const int fd = descriptor(handle);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return writeAll(handle, bytes, count);
+    // Every writer here waits for the others, so the length read is where
+    // this write begins; without the lock (a file system that has none)
+    // the write is still cut back, but a writer meanwhile could be cut too.
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    std::int64_t length = -1;
+    if (positionFrom(handle, SEEK_END, length) != 0) length = -1;
+    const int error = writeAll(handle, bytes, count);
+    if (error != 0 && length >= 0) cutError = cutAt(handle, length);
+    if (locked == 0) ::flock(fd, LOCK_UN);
+    return error;
+}
 
 int reopenStandardErrorForAppend(const char* name) {
     OutputHandle handle = noHandle;
@@ -154,6 +225,8 @@ int reopenStandardErrorForAppend(const char* name) {
     }
     return 0;
 }
+
+int joinStandardErrorToOutput() { return ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0 ? errno : 0; }
 
 const char* nullDeviceName() { return "/dev/null"; }
 
@@ -177,6 +250,14 @@ bool namesStandardStream(const char* name, StandardStream& stream) {
         }
     }
     return false;
+}
+
+bool namesSameFile(const char* first, const char* second) {
+    Destination one {};
+    Destination other {};
+    if (!destinationOf(first, one) || !destinationOf(second, other)) return false;
+    return one.device == other.device && one.node == other.node && one.exists == other.exists &&
+           (one.exists || std::strcmp(one.last, other.last) == 0);
 }
 
 bool fullPathName(const char* name, char* path, std::size_t capacity) {

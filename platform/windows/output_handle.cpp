@@ -66,6 +66,42 @@ bool sameFile(HANDLE first, HANDLE second) {
            one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
+// The volume and file index of a file or folder there now.
+bool identityOf(const char* name, BY_HANDLE_FILE_INFORMATION& information, DWORD& error) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    const bool known = GetFileInformationByHandle(file, &information);
+    error = known ? 0 : GetLastError();
+    CloseHandle(file);
+    return known;
+}
+
+// Where a name leads, to tell two names of one file: the file itself; for
+// a file not there yet, the folder it would be made in and its last name.
+struct Destination {
+    BY_HANDLE_FILE_INFORMATION identity;
+    bool exists;
+    char last[MAX_PATH];
+};
+
+bool destinationOf(const char* name, Destination& where) {
+    DWORD error = 0;
+    where.exists = identityOf(name, where.identity, error);
+    if (where.exists) return true;
+    if (error != ERROR_FILE_NOT_FOUND) return false;
+    char full[MAX_PATH];
+    char* last = nullptr;
+    const DWORD length = GetFullPathNameA(name, sizeof full, full, &last);
+    if (length == 0 || length >= sizeof full || !last || !last[0]) return false;
+    lstrcpynA(where.last, last, sizeof where.last);
+    *last = '\0';
+    return identityOf(full, where.identity, error);
+}
+
 }  // namespace
 
 OutputHandle standardHandle(StandardStream stream) {
@@ -153,7 +189,32 @@ int openForAppend(const char* name, OutputHandle& handle) {
     return openHandle(name, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, handle);
 }
 
+// Write access, not append-only access: a write stopped part-way is cut
+// off again, which needs the right to set the file's end.
+int openSharedFile(const char* name, OutputHandle& handle) {
+    return openHandle(name, GENERIC_WRITE, OPEN_ALWAYS, handle);
+}
+
 void closeHandle(OutputHandle handle) { CloseHandle(systemHandle(handle)); }
+
+int writeWhole(OutputHandle handle, const char* bytes, std::size_t count, int& cutError) {
+    cutError = 0;
+    const HANDLE file = systemHandle(handle);
+    LARGE_INTEGER size {};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) return writeAll(handle, bytes, count);
+    // The lock that every writer here waits for: one byte far beyond any
+    // file's data, so that it keeps no reader or other writer out.
+    OVERLAPPED lockAt {};
+    lockAt.Offset = 0xFFFFFFFEu;
+    lockAt.OffsetHigh = 0x7FFFFFFFu;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt);
+    std::int64_t length = -1;
+    if (moveToEnd(handle, length) != 0) length = -1;
+    const int error = writeAll(handle, bytes, count);
+    if (error != 0 && length >= 0) cutError = cutAt(handle, length);
+    if (locked) UnlockFileEx(file, 0, 1, 0, &lockAt);
+    return error;
+}
 
 int reopenStandardErrorForAppend(const char* name) {
     OutputHandle handle = noHandle;
@@ -166,6 +227,10 @@ int reopenStandardErrorForAppend(const char* name) {
         return error;
     }
     return 0;
+}
+
+int joinStandardErrorToOutput() {
+    return SetStdHandle(STD_ERROR_HANDLE, GetStdHandle(STD_OUTPUT_HANDLE)) ? 0 : static_cast<int>(GetLastError());
 }
 
 // The system has no names of its own for the standard handles (the
@@ -189,6 +254,16 @@ bool namesStandardStream(const char* name, StandardStream& stream) {
 }
 
 const char* nullDeviceName() { return "NUL"; }
+
+bool namesSameFile(const char* first, const char* second) {
+    Destination one {};
+    Destination other {};
+    if (!destinationOf(first, one) || !destinationOf(second, other)) return false;
+    return one.identity.dwVolumeSerialNumber == other.identity.dwVolumeSerialNumber &&
+           one.identity.nFileIndexHigh == other.identity.nFileIndexHigh &&
+           one.identity.nFileIndexLow == other.identity.nFileIndexLow && one.exists == other.exists &&
+           (one.exists || lstrcmpiA(one.last, other.last) == 0);
+}
 
 bool fullPathName(const char* name, char* path, std::size_t capacity) {
     const DWORD length = GetFullPathNameA(name, static_cast<DWORD>(capacity), path, nullptr);

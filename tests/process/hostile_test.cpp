@@ -5,6 +5,7 @@
 #include "tests/support/measured_run_point.h"
 #include "tests/support/report_texts.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,19 @@ struct Row {
     const char* notUnderEmulator = nullptr;  // why the row cannot be reached under this emulator
 };
 
-// RELAX19_TEST_ROWS, when set, runs only the rows whose label holds it:
-// for repeating a few rows many times.
+// RELAX19_TEST_ROWS, when set, runs only the rows whose label holds it,
+// or one of its alternatives separated by '|': for repeating a few rows
+// many times.
 bool rowSelected(const Row& row) {
     const char* wanted = std::getenv("RELAX19_TEST_ROWS");
-    return !wanted || !wanted[0] || std::string(row.label).find(wanted) != std::string::npos;
+    if (!wanted || !wanted[0]) return true;
+    const std::string alternatives = wanted;
+    for (std::size_t start = 0; start <= alternatives.size();) {
+        const std::size_t end = std::min(alternatives.find('|', start), alternatives.size());
+        if (std::string(row.label).find(alternatives.substr(start, end - start)) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
@@ -618,6 +627,9 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
     chmod(everyonesFaultProgram.c_str(), 0755);
     const std::string outputFile = temporaryPath("stdout");
     const std::string sharedFile = temporaryPath("shared");
+    const std::string sharedLink = temporaryPath("shared-link");
+    const std::string nameFolder = temporaryPath("names");
+    mkdir(nameFolder.c_str(), 0755);
     const std::string fifo = temporaryPath("fifo");
     mkfifo(fifo.c_str(), 0600);
     const std::string missingFolder = "/nonexistent-relax19/";
@@ -789,6 +801,57 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
                        0u)
                  << readFile(sharedFile);
          }},
+        // Named otherwise, the same file: the log keeps its earlier lines.
+        {"the report file is a hard link of the diagnostic log", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             writeFile(sharedFile, "earlier log\n");
+             link(sharedFile.c_str(), sharedLink.c_str());
+             o.arguments = {"lines-then-fault"};
+             o.environment = {{"TES_PRINT", sharedLink}, {"TES_DIAGNOSTIC_LOG_FILE", sharedFile}};
+         },
+         nullptr, 157, "vexlog: severe (157)",
+         [&](const std::string&) {
+             EXPECT_EQ(readFile(sharedFile).rfind("earlier log\n before the fault\r\nvexlog: severe (157)", 0), 0u)
+                 << readFile(sharedFile);
+         }},
+        {"the report file is a symbolic link of TESS0's file, in block mode", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             writeFile(sharedFile, "earlier errors\n");
+             symlink(sharedFile.c_str(), sharedLink.c_str());
+             o.arguments = {"lines-then-pause"};
+             o.keepInputOpen = true;
+             o.environment = {{"TES_PRINT", sharedLink}, {"TESS0", sharedFile}, {"TESS_BUFFERED", "1"}};
+         },
+         signalAtThePause(SIGINT), 0, "",
+         [&](const std::string&) { EXPECT_EQ(readFile(sharedFile), "earlier errors\n" + controlC + " first line\r\n"); }},
+        // The device names mean what they mean for the report.
+        {"TES_DIAGNOSTIC_LOG_FILE=nul: the null device, no file of that name", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"severe"};
+             o.workingDirectory = nameFolder;
+             o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", "nul"}};
+         },
+         nullptr, 30, "vexlog: severe (30)",
+         [&](const std::string&) { EXPECT_NE(access((nameFolder + "/nul").c_str(), F_OK), 0); }},
+        {"TESS0=CON: the diagnostics on standard output, no file of that name", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"severe"};
+             o.workingDirectory = nameFolder;
+             o.environment = {{"TESS0", "CON"}};
+         },
+         nullptr, 30, "",
+         [&](const std::string& out) {
+             EXPECT_EQ(out.rfind("vexlog: severe (30)", 0), 0u) << out;
+             EXPECT_NE(access((nameFolder + "/CON").c_str(), F_OK), 0);
+         }},
+        {"TES_DIAGNOSTIC_LOG_FILE=ERR: standard error, no file of that name", FAULT_PROGRAM,
+         [&](ChildOptions& o) {
+             o.arguments = {"severe"};
+             o.workingDirectory = nameFolder;
+             o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", "ERR"}, {"TES_DISABLE_DIAGNOSTIC_DISPLAY", "1"}};
+         },
+         nullptr, 30, "vexlog: severe (30)",
+         [&](const std::string&) { EXPECT_NE(access((nameFolder + "/ERR").c_str(), F_OK), 0); }},
         {"the report file is TESS0 too, in block mode", FAULT_PROGRAM,
          [&](ChildOptions& o) {
              writeFile(sharedFile, "earlier errors\n");
@@ -946,7 +1009,12 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
     } else {
         std::printf("limits of memory, stack and threads not tried: a sanitizer or an emulator sets its own\n");
     }
-    runRows(rows, [&] { std::remove(outputFile.c_str()); std::remove(sharedFile.c_str()); });
+    runRows(rows, [&] {
+        std::remove(outputFile.c_str());
+        std::remove(sharedFile.c_str());
+        std::remove(sharedLink.c_str());
+    });
+    rmdir(nameFolder.c_str());
     std::remove(fifo.c_str());
     std::remove(everyonesFaultProgram.c_str());
     std::remove(everyonesBenchmark.c_str());

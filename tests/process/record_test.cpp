@@ -6,8 +6,12 @@
 #include "tests/support/report_texts.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +88,8 @@ TEST(RunRecord, UnwritableRecordWarnsAndChangesNothingElse) {
         {"in a missing directory", folder + "/missing/record.jsonl"},
         // Cut to what the program holds, it could name another file.
         {"longer than any path", folder + "/" + std::string(5000, 'r')},
+        // A name the system refuses, too long for the line with its reason.
+        {"of 4,000 bytes", folder + "/" + std::string(4000, 'r')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -94,6 +100,11 @@ TEST(RunRecord, UnwritableRecordWarnsAndChangesNothingElse) {
         EXPECT_EQ(run.result.error.rfind(start, 0), 0u) << run.result.error;
         EXPECT_EQ(run.result.error.substr(run.result.error.size() - 2), "\r\n") << run.result.error;
         EXPECT_EQ(std::count(run.result.error.begin(), run.result.error.end(), '\n'), 1) << run.result.error;
+        // However long the name, the line keeps the reason: the name is cut.
+        EXPECT_FALSE(run.result.error.ends_with("...\r\n")) << run.result.error;
+        if (c.name.size() > 1000) {
+            EXPECT_NE(run.result.error.find("...: "), std::string::npos) << run.result.error;
+        }
     }
     rmdir(folder.c_str());
 }
@@ -113,6 +124,347 @@ TEST(RunRecord, NoRecordWithoutAName) {
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     }
     rmdir(folder.c_str());
+}
+
+// Where the record goes and what it leaves there, one row each: a file
+// that cannot take the whole record is left as it was; a standard stream
+// gets it in its order with the report, the prompt and a command's output;
+// a file that another output of the program writes (by any of its names)
+// is refused before anything is opened, and nothing is run.
+struct RecordRow {
+    const char* label;
+    std::function<void(ChildOptions&)> setUp;  // after the defaults of shortRun
+    int status;
+    std::function<void(const ChildResult&)> check;
+    const char* notUnderWine = nullptr;      // why Wine cannot reach it; null: it can
+    const char* program = SHORT_RUN_PROGRAM;
+};
+
+constexpr const char* wineOpensStandardHandles =
+    "Wine hands a program started without a standard handle an invalid one in its place";
+constexpr const char* wineSeesNoStreamNames = "Windows has no names of the process's own descriptors";
+constexpr const char* unshareProgram = "/usr/bin/unshare";
+
+// Why a file system of its own (a mount namespace) cannot be had here;
+// null: it can.
+const char* whyNoMountNamespace() {
+    if (underEmulation() && !windowsPrograms())
+        return "the namespace is made by a program of this machine, not of the emulated one";
+    if (geteuid() != 0) return "a mount namespace of one's own needs root";
+    if (access(unshareProgram, X_OK) != 0) return "no unshare program";
+    ChildOptions probe;
+    probe.arguments = {"-m", "sh", "-c", "mount -t tmpfs -o size=64k none /mnt"};
+    const ChildResult result = runChild(unshareProgram, probe, 30);
+    if (!result.exited || result.status != 0) return "this system lets no mount namespace be made";
+    return nullptr;
+}
+
+// Runs `options` as shortRun does, with `row` set up on top.
+ChildResult runRow(const RecordRow& row) {
+    ChildOptions options;
+    options.unset = {"TES_PRINT", "TESS_BUFFERED", "TESS0", "TES_DIAGNOSTIC_LOG_FILE", "RELAX19_RECORD"};
+    options.input = InputFrom::devNull;
+    row.setUp(options);
+    return runChild(row.program, options, underEmulation() ? 300 : 60);
+}
+
+// The thirteen report lines and the prompt, with the record's line (ended
+// by LF alone) among them where `recordAfter` lines have been written:
+// checks the record against the report and returns what follows it.
+std::string expectRecordAmongLines(const std::string& text, std::size_t recordAfter = 13) {
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < recordAfter; ++line) {
+        const std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "fewer than " << recordAfter << " lines before the record: " << text;
+            return "";
+        }
+        at = end + 2;
+    }
+    const std::size_t recordEnd = text.find('\n', at);
+    if (recordEnd == std::string::npos || text.compare(at, 2, "{\"") != 0) {
+        ADD_FAILURE() << "no record after line " << recordAfter << ": " << text;
+        return "";
+    }
+    const auto records = parseRecordLines(text.substr(at, recordEnd + 1 - at));
+    const std::vector<std::string> lines = splitCrLf(text.substr(0, at));
+    if (records.size() == 1 && lines.size() == 14) expectRecordMatchesReport(records[0], lines, windowsPrograms());
+    return text.substr(recordEnd + 1);
+}
+
+void expectNoFile(const std::string& path) { EXPECT_NE(access(path.c_str(), F_OK), 0) << path << " was made"; }
+
+TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
+    const std::string folder = scratchFolder("record-rows");
+    const std::string record = folder + "/record.jsonl";
+    const std::string other = folder + "/other.jsonl";
+    const std::string output = folder + "/stdout";
+    const std::string saved = folder + "/saved";
+    const std::string mountPoint = folder + "/full";
+    mkdir(mountPoint.c_str(), 0755);
+    // Earlier records: 40 lines of 100 bytes, so the next one starts a new
+    // page of a file system made of whole pages.
+    std::string earlier;
+    for (int line = 0; line < 40; ++line) earlier += "{\"earlier\":" + std::string(83, '1') + std::to_string(1000 + line) + "}\n";
+    const std::string refused = "vexlog: severe (204): results record refused: RELAX19_RECORD and ";
+    const char* const noMountNamespace = whyNoMountNamespace();
+    auto refusedRow = [&](const char* label, const char* variable, std::function<void(ChildOptions&)> setUp,
+                          const std::string& shown) {
+        return RecordRow {label,
+                          [=](ChildOptions& o) {
+                              writeFile(record, earlier);
+                              setUp(o);
+                          },
+                          204, [=](const ChildResult& result) {
+                              EXPECT_EQ(result.output, "");
+                              const std::string start = refused + variable + " name the same file, file " + shown + "\r\n";
+                              EXPECT_EQ(result.error.rfind(start, 0), 0u) << result.error;
+                              EXPECT_EQ(readFile(record), earlier);
+                          }};
+    };
+
+    const std::vector<RecordRow> rows = {
+        // The file cut back to where the record began, whatever stopped
+        // the write; the warning says it was not written, which is so.
+        {"a full file system: the file as it was",
+         [&](ChildOptions& o) {
+             writeFile(saved, earlier);
+             std::vector<std::string> command = commandWords(SHORT_RUN_PROGRAM);
+             o.arguments = {"-m", "sh", "-c",
+                            "mount -t tmpfs -o size=64k none \"$M\" && cp \"$S\" \"$M/r.jsonl\" && "
+                            "{ cat /dev/zero >\"$M/fill\" 2>/dev/null; true; } && "
+                            "RELAX19_RECORD=\"$M/r.jsonl\" \"$@\"; status=$?; cp \"$M/r.jsonl\" \"$S\"; exit $status",
+                            "sh"};
+             o.arguments.insert(o.arguments.end(), command.begin(), command.end());
+             o.environment = {{"M", mountPoint}, {"S", saved}};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(splitCrLf(result.output).size(), 14u) << result.output;
+             EXPECT_EQ(readFile(saved), earlier);
+             const std::string start = "vexlog: error (202): results record not written, file " + mountPoint + "/r.jsonl: ";
+             EXPECT_EQ(result.error.rfind(start, 0), 0u) << result.error;
+             EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
+         },
+         "Wine's server opens the program's files, outside the test's mount namespace", unshareProgram},
+        {"the file-size limit: the file as it was",
+         [&](ChildOptions& o) {
+             writeFile(record, earlier);
+             o.environment = {{"RELAX19_RECORD", record}};
+             o.fileSizeLimit = static_cast<long>(earlier.size()) + 24;
+             // As a batch system sets it: Wine, which leaves the signal as
+             // it finds it, is then refused the write as the program is.
+             o.ignoredSignals = {SIGXFSZ};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(readFile(record), earlier);
+             const std::string start = "vexlog: error (202): results record not written, file " + record + ": ";
+             EXPECT_EQ(result.error.rfind(start, 0), 0u) << result.error;
+             if (!windowsPrograms()) {
+                 EXPECT_EQ(result.error, start + "File too large\r\n");
+             }
+             EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
+         }},
+
+        // Standard streams, by name and by the file behind them.
+        {"/dev/stdout, standard output a file: the prompt and a command's output follow the record",
+         [&](ChildOptions& o) {
+             o.output = OutputTo::file;
+             o.outputFile = output;
+             o.input = InputFrom::text;
+             o.inputText = "echo CMD-OUTPUT\n";
+             o.environment = {{"RELAX19_RECORD", "/dev/stdout"}};
+         },
+         0,
+         [&](const ChildResult&) {
+             EXPECT_EQ(expectRecordAmongLines(readFile(output)), pausePrompt + "CMD-OUTPUT\n" + pausePrompt);
+         },
+         wineSeesNoStreamNames},
+        {"/dev/fd/1, standard output a file opened for appending: its content stays",
+         [&](ChildOptions& o) {
+             writeFile(output, earlier);
+             o.output = OutputTo::appendFile;
+             o.outputFile = output;
+             o.environment = {{"RELAX19_RECORD", "/dev/fd/1"}};
+         },
+         0,
+         [&](const ChildResult&) {
+             const std::string text = readFile(output);
+             EXPECT_EQ(text.rfind(earlier, 0), 0u);
+             EXPECT_EQ(expectRecordAmongLines(text.substr(earlier.size())), pausePrompt);
+         },
+         wineSeesNoStreamNames},
+        {"the very file standard output is on",
+         [&](ChildOptions& o) {
+             o.output = OutputTo::file;
+             o.outputFile = output;
+             o.input = InputFrom::text;
+             o.inputText = windowsPrograms() ? "echo CMD-OUTPUT\r\n" : "echo CMD-OUTPUT\n";
+             o.environment = {{"RELAX19_RECORD", output}};
+         },
+         0,
+         [&](const ChildResult&) {
+             const std::string rest = expectRecordAmongLines(readFile(output));
+             EXPECT_EQ(rest.rfind(pausePrompt, 0), 0u) << rest;
+             EXPECT_NE(rest.find("CMD-OUTPUT"), std::string::npos) << rest;
+         },
+         "Wine hands a program its redirected standard output as a handle that answers no question about its file"},
+        {"CON: standard output, no file of that name",
+         [&](ChildOptions& o) {
+             o.workingDirectory = folder;
+             o.environment = {{"RELAX19_RECORD", "con"}};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(expectRecordAmongLines(result.output), pausePrompt);
+             expectNoFile(folder + "/con");
+         }},
+        {"ERR: standard error",
+         [&](ChildOptions& o) {
+             o.workingDirectory = folder;
+             o.environment = {{"RELAX19_RECORD", " Err "}};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(splitCrLf(result.output).size(), 14u);
+             EXPECT_EQ(parseRecordLines(result.error).size(), 1u) << result.error;
+             expectNoFile(folder + "/Err");
+         }},
+        {"/dev/stderr",
+         [&](ChildOptions& o) { o.environment = {{"RELAX19_RECORD", "/dev/stderr"}}; }, 0,
+         [&](const ChildResult& result) { EXPECT_EQ(parseRecordLines(result.error).size(), 1u) << result.error; },
+         wineSeesNoStreamNames},
+        {"NUL: the null device, no file of that name",
+         [&](ChildOptions& o) {
+             o.workingDirectory = folder;
+             o.environment = {{"RELAX19_RECORD", "NUL"}};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(splitCrLf(result.output).size(), 14u);
+             EXPECT_EQ(result.error, "");
+             expectNoFile(folder + "/NUL");
+         }},
+        {"/dev/stdout, standard output closed: said, not written into nothing",
+         [&](ChildOptions& o) {
+             o.output = OutputTo::closed;
+             o.environment = {{"TES_PRINT", other}, {"RELAX19_RECORD", "/dev/stdout"}};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(result.error,
+                       "vexlog: error (202): results record not written, file /dev/stdout: the process has no standard "
+                       "output\r\n");
+         },
+         wineOpensStandardHandles},
+        // Two streams that are one file are the caller's choice: the
+        // report and the record go through standard output in order.
+        {"the report to /dev/stdout, the record to the file standard output is on",
+         [&](ChildOptions& o) {
+             o.output = OutputTo::file;
+             o.outputFile = output;
+             o.environment = {{"TES_PRINT", "/dev/stdout"}, {"RELAX19_RECORD", output}};
+         },
+         0, [&](const ChildResult&) { EXPECT_EQ(expectRecordAmongLines(readFile(output)), pausePrompt); },
+         wineSeesNoStreamNames},
+
+        // Two outputs of the program on one file, by any of its names.
+        refusedRow("the report file by the same name", "TES_PRINT",
+                   [&](ChildOptions& o) { o.environment = {{"TES_PRINT", record}, {"RELAX19_RECORD", record}}; }, record),
+        refusedRow("the report file by a hard link", "TES_PRINT",
+                   [&](ChildOptions& o) {
+                       std::remove(other.c_str());
+                       link(record.c_str(), other.c_str());
+                       o.environment = {{"TES_PRINT", other}, {"RELAX19_RECORD", record}};
+                   },
+                   record),
+        refusedRow("the report file by a symbolic link", "TES_PRINT",
+                   [&](ChildOptions& o) {
+                       std::remove(other.c_str());
+                       symlink(record.c_str(), other.c_str());
+                       o.environment = {{"TES_PRINT", record}, {"RELAX19_RECORD", other}};
+                   },
+                   other),
+        refusedRow("the report file as ./record.jsonl and record.jsonl", "TES_PRINT",
+                   [&](ChildOptions& o) {
+                       o.workingDirectory = folder;
+                       o.environment = {{"TES_PRINT", "./record.jsonl"}, {"RELAX19_RECORD", " record.jsonl"}};
+                   },
+                   "record.jsonl"),
+        refusedRow("the diagnostic log by a hard link", "TES_DIAGNOSTIC_LOG_FILE",
+                   [&](ChildOptions& o) {
+                       std::remove(other.c_str());
+                       link(record.c_str(), other.c_str());
+                       o.environment = {{"TES_DIAGNOSTIC_LOG_FILE", other}, {"RELAX19_RECORD", record}};
+                   },
+                   record),
+        refusedRow("the report file that is the diagnostic log too", "TES_PRINT",
+                   [&](ChildOptions& o) {
+                       o.environment = {{"TES_PRINT", record}, {"TES_DIAGNOSTIC_LOG_FILE", record},
+                                        {"RELAX19_RECORD", record}};
+                   },
+                   record),
+        refusedRow("the file TESS0 names", "TESS0",
+                   [&](ChildOptions& o) { o.environment = {{"TESS0", record}, {"RELAX19_RECORD", record}}; }, record),
+        // Not there yet: one file that either name would create.
+        {"a new file, named by the report and the record through a link that leads nowhere yet",
+         [&](ChildOptions& o) {
+             std::remove(other.c_str());
+             symlink("record.jsonl", other.c_str());
+             o.environment = {{"TES_PRINT", other}, {"RELAX19_RECORD", folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/record.jsonl"}};
+         },
+         204,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(result.output, "");
+             EXPECT_EQ(result.error.rfind(refused + "TES_PRINT name the same file", 0), 0u) << result.error;
+             expectNoFile(record);
+         },
+         "Windows programs do not follow POSIX symbolic links made by the test"},
+    };
+    for (const RecordRow& row : rows) {
+        if (windowsPrograms() && row.notUnderWine) {
+            skipRow(row.label, row.notUnderWine);
+            continue;
+        }
+        if (row.program == unshareProgram && noMountNamespace) {
+            skipRow(row.label, noMountNamespace);
+            continue;
+        }
+        SCOPED_TRACE(row.label);
+        const ChildResult result = runRow(row);
+        EXPECT_TRUE(result.exited) << result.error;
+        EXPECT_EQ(result.status, row.status) << result.error;
+        row.check(result);
+        for (const std::string& path : {record, other, output, saved}) std::remove(path.c_str());
+    }
+    rmdir(mountPoint.c_str());
+    rmdir(folder.c_str());
+}
+
+// Runs that end at once, appending to one record file: each line whole.
+TEST(RunRecord, RunsEndingAtOnceAppendWholeLines) {
+    const std::string path = temporaryPath("record-together");
+    writeFile(path, "");
+    constexpr int runs = 8;
+    std::vector<Child> children;
+    for (int run = 0; run < runs; ++run) {
+        ChildOptions options;
+        options.unset = {"TES_PRINT", "TESS_BUFFERED", "TESS0", "TES_DIAGNOSTIC_LOG_FILE"};
+        options.environment = {{"RELAX19_RECORD", path}};
+        options.input = InputFrom::devNull;
+        children.push_back(startChild(SHORT_RUN_PROGRAM, options));
+    }
+    for (Child& child : children) {
+        const ChildResult result = finishChild(child, underEmulation() ? 300 : 60);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, "");
+    }
+    const std::string content = readFile(path);
+    EXPECT_EQ(parseRecordLines(content).size(), static_cast<std::size_t>(runs)) << content;
+    EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), runs);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -71,6 +71,12 @@ int openPseudoTerminal(std::string& name, void (*adjust)(termios&)) {
 
 }  // namespace
 
+std::vector<std::string> commandWords(const std::string& program) {
+    std::vector<std::string> words = emulatorWords();
+    words.push_back(program);
+    return words;
+}
+
 bool underEmulation() {
 #if defined(RELAX19_EMULATOR)
     return true;
@@ -137,8 +143,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         terminal = openPseudoTerminal(terminalName, [](termios& settings) { cfmakeraw(&settings); });
 
     // Made before the fork: the child only execs.
-    std::vector<std::string> words = emulatorWords();
-    words.push_back(program);
+    std::vector<std::string> words = commandWords(program);
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());

@@ -63,6 +63,10 @@ struct Child {
 // Starts the program, through the emulator in a cross build's tests.
 Child startChild(const std::string& program, const ChildOptions& options);
 
+// The words that start the program here: the emulator's, if any, then the
+// program's own path. For a command that starts it in turn (unshare, sh).
+std::vector<std::string> commandWords(const std::string& program);
+
 // Whether the programs run under an emulator rather than on the processor
 // they were built for. The emulator's own messages, memory and speed are
 // not the program's: tests of those say so and do not apply there.
