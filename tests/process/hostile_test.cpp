@@ -36,12 +36,7 @@ struct Row {
     const char* notUnderEmulator = nullptr;  // why the row cannot be reached under this emulator
 };
 
-// RELAX19_TEST_ROWS, when set, runs only the rows whose label holds it:
-// for repeating a few rows many times.
-bool rowSelected(const Row& row) {
-    const char* wanted = std::getenv("RELAX19_TEST_ROWS");
-    return !wanted || !wanted[0] || std::string(row.label).find(wanted) != std::string::npos;
-}
+bool rowSelected(const Row& row) { return testing_support::rowSelected(row.label); }
 
 void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
     for (const Row& row : rows) {

@@ -110,6 +110,11 @@ void skipRow(const std::string& row, const std::string& reason) {
     std::printf("  row not applicable: %s: %s\n", row.c_str(), reason.c_str());
 }
 
+bool rowSelected(const std::string& label) {
+    const char* wanted = std::getenv("RELAX19_TEST_ROWS");
+    return !wanted || !wanted[0] || label.find(wanted) != std::string::npos;
+}
+
 Child startChild(const std::string& program, const ChildOptions& options) {
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};
