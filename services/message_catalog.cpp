@@ -30,7 +30,7 @@ constexpr CatalogEntry catalog[] = {
     {consoleEventAbort, "program aborting due to %s event\r\n"},
     {divisionFlaw, "Intel Pentium fdiv flaw detected, please update the processor\r\n"},
     {recordNotWritten, "results record not written, file %s: %s\r\n"},
-    {invalidResult, "invalid result: the %s residual is %s, the reference kernel's %s; do not publish these figures\r\n"},
+    {invalidResult, "invalid result: %s; do not publish these figures\r\n"},
 };
 
 }  // namespace
