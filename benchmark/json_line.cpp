@@ -149,12 +149,21 @@ void jsonNull(JsonLine& line, const char* key) {
     put(line, "null");
 }
 
-void jsonBits(JsonLine& line, const char* key, std::uint32_t bits) {
+namespace {
+
+void jsonHex(JsonLine& line, const char* key, std::uint64_t value, int digitCount) {
     static const char digits[] = "0123456789ABCDEF";
-    char text[11] = {'0', 'x'};
-    for (int nibble = 0; nibble < 8; ++nibble) text[2 + nibble] = digits[(bits >> (28 - 4 * nibble)) & 0xF];
-    text[10] = '\0';
+    char text[19] = {'0', 'x'};
+    for (int nibble = 0; nibble < digitCount; ++nibble)
+        text[2 + nibble] = digits[(value >> (4 * (digitCount - 1 - nibble))) & 0xF];
+    text[2 + digitCount] = '\0';
     jsonText(line, key, text);
 }
+
+}  // namespace
+
+void jsonBits(JsonLine& line, const char* key, std::uint32_t bits) { jsonHex(line, key, bits, 8); }
+
+void jsonDigest(JsonLine& line, const char* key, std::uint64_t digest) { jsonHex(line, key, digest, 16); }
 
 }  // namespace relax19::bench

@@ -35,5 +35,8 @@ void jsonBoolean(JsonLine& line, const char* key, bool value);
 void jsonNull(JsonLine& line, const char* key);
 // The single's 32-bit pattern as a text, "0x3ADCB6E1".
 void jsonBits(JsonLine& line, const char* key, std::uint32_t bits);
+// A 64-bit digest as a text, "0x0123456789ABCDEF": JSON's numbers are
+// doubles to most readers, which would round it.
+void jsonDigest(JsonLine& line, const char* key, std::uint64_t digest);
 
 }  // namespace relax19::bench

@@ -7,7 +7,8 @@ namespace {
 
 // A line ended by CR whose next byte could not be looked at may have its
 // LF still to come (CR LF): that LF ends nothing more, and is passed over
-// when it arrives.
+// when it arrives. Not on a terminal that had nothing more typed: an LF
+// typed after is an empty line.
 bool lineFeedOfCarriageReturn = false;
 
 // A byte a console gave when the one after a CR was looked for, other

@@ -20,8 +20,9 @@ enum class PauseInput {
 // bytes, then a NUL): its text, then the one byte that ended it, CR or LF.
 // CR LF is one line end, taken whole: after a CR the next byte is looked
 // at, waited for where it has not come yet, and taken if it is the LF.
-// Where it cannot be looked at (a console), an LF that follows is passed
-// over when the next line is read. Takes nothing from standard input
+// Where it cannot be looked at (a Windows console), an LF that follows is
+// passed over when the next line is read; a terminal says what has been
+// typed, and an LF typed after the CR is the next line. Takes nothing from standard input
 // beyond that line end.
 PauseInput readPauseLine(char* line);
 

@@ -3,8 +3,10 @@
 #include "benchmark/build_identity.h"
 #include "benchmark/grid_fields.h"
 #include "benchmark/json_line.h"
+#include "benchmark/output_connection.h"
 #include "benchmark/relax_sweeps.h"
 #include "benchmark/run_verdict.h"
+#include "benchmark/solution_digest.h"
 #include "platform/bounded_text.h"
 #include "platform/memory_pages.h"
 #include "platform/output_handle.h"
@@ -12,6 +14,7 @@
 #include "platform/standard_handles.h"
 #include "platform/system_identity.h"
 #include "services/diagnostics.h"
+#include "services/finish.h"
 #include "services/output_names.h"
 #include "services/text_format.h"
 
@@ -23,12 +26,14 @@ namespace relax19::bench {
 namespace {
 
 // Everything the record is made of, reserved statically: the run
-// allocates nothing.
+// allocates nothing. The start time is empty where the clock gives no date
+// of the years 0000-9999.
 char startTime[32] = "";
 platform::ProcessorIdentity processor;
 platform::SystemIdentity system;
 char recordName[4097];
 char recordText[8192];
+std::size_t recordLength = 0;
 char errorText[384];
 
 // The calendar date of a day counted from 1970-01-01 (the proleptic
@@ -85,34 +90,56 @@ void formatUtc(long long seconds, char (&text)[32]) {
     *at = '\0';
 }
 
-void formatBits(std::uint32_t bits, char (&text)[11]) {
-    static const char digits[] = "0123456789ABCDEF";
-    text[0] = '0';
-    text[1] = 'x';
-    for (int nibble = 0; nibble < 8; ++nibble) text[2 + nibble] = digits[(bits >> (28 - 4 * nibble)) & 0xF];
-    text[10] = '\0';
+// The verdict's reasons, each a 203 line: what was compared, as seen and
+// as the reference kernel gives it; a digest in its two 32-bit halves.
+void warnMismatch(const char* what, std::uint64_t seen, std::uint64_t reference, bool digest) {
+    const auto half = [](std::uint64_t value, int shift) {
+        return services::numberArgument(static_cast<std::int64_t>((value >> shift) & 0xFFFFFFFFu));
+    };
+    char reason[160];
+    std::size_t length = 0;
+    reason[0] = '\0';
+    if (digest) {
+        const services::FormatArgument arguments[] = {services::textArgument(what), half(seen, 32), half(seen, 0),
+                                                      half(reference, 32), half(reference, 0)};
+        services::appendFormatted(reason, sizeof reason, length,
+                                  "the %s is 0x%8.8lX%8.8lX, the reference kernel's 0x%8.8lX%8.8lX", arguments, 5);
+    } else {
+        const services::FormatArgument arguments[] = {services::textArgument(what), half(seen, 0),
+                                                      half(reference, 0)};
+        services::appendFormatted(reason, sizeof reason, length, "the %s is 0x%8.8lX, the reference kernel's 0x%8.8lX",
+                                  arguments, 3);
+    }
+    const services::FormatArgument argument = services::textArgument(reason);
+    services::issueDiagnostic(services::invalidResult, &argument, 1);
 }
 
-void warnInvalid(const char* which, float gosa, std::uint32_t referenceBits) {
-    char seen[11], reference[11];
-    formatBits(bitsOf(gosa), seen);
-    formatBits(referenceBits, reference);
-    const services::FormatArgument arguments[] = {services::textArgument(which), services::textArgument(seen),
-                                                  services::textArgument(reference)};
-    services::issueDiagnostic(services::invalidResult, arguments, 3);
+void warnInvalid(const RunVerdict& verdict, const RunFigures& measured) {
+    if (verdict.rehearsal == Check::invalid)
+        warnMismatch("rehearsal's residual", verdict.rehearsalBits, verdict.rehearsalReferenceBits, false);
+    if (verdict.measuredBits != verdict.measuredReferenceBits)
+        warnMismatch("measured run's residual", verdict.measuredBits, verdict.measuredReferenceBits, false);
+    if (verdict.solutionDigest != verdict.measuredReferenceDigest)
+        warnMismatch("measured run's solution digest", verdict.solutionDigest, verdict.measuredReferenceDigest, true);
+    if (verdict.figures == Check::invalid) {
+        const services::FormatArgument argument = services::textArgument(
+            measured.sweeps < 1 ? "the measured run made no sweeps: its figures measure nothing"
+                                : "the measured run's figures are not finite: they measure nothing");
+        services::issueDiagnostic(services::invalidResult, &argument, 1);
+    }
 }
 
 // A name longer than any path is kept cut, for the diagnostic only:
 // opened cut, it could name another file.
 bool recordNameTooLong = false;
 // A run's figures, its object left open for what follows them.
-void figures(JsonLine& line, const char* key, const RunFigures& run) {
+void figures(JsonLine& line, const char* key, const RunFigures& run, std::uint32_t gosaBits) {
     beginJsonObject(line, key);
     jsonInteger(line, "sweeps", run.sweeps);
     jsonReal(line, "seconds", run.seconds);
     jsonReal(line, "mflops", run.mflops);
     jsonReal(line, "gosa", run.gosa);
-    jsonBits(line, "gosa_bits", bitsOf(run.gosa));
+    jsonBits(line, "gosa_bits", gosaBits);
 }
 
 void optionalInteger(JsonLine& line, const char* key, long long value) {
@@ -135,7 +162,10 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
     beginJsonLine(line, recordText, sizeof recordText);
     jsonText(line, "record", "relax19");
     jsonInteger(line, "record_version", 1);
-    jsonText(line, "start_utc", startTime);
+    if (startTime[0])
+        jsonText(line, "start_utc", startTime);
+    else
+        jsonNull(line, "start_utc");
     beginJsonObject(line, "program");
     jsonText(line, "version", build.version);
     jsonText(line, "build_type", build.buildType);
@@ -170,20 +200,20 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
         jsonInteger(line, "huge_page_bytes", hugeBytes);
     }
     endJsonObject(line);
-    figures(line, "rehearsal", rehearsal);
+    figures(line, "rehearsal", rehearsal, verdict.rehearsalBits);
     endJsonObject(line);
-    figures(line, "measured", measured);
+    figures(line, "measured", measured, verdict.measuredBits);
+    jsonDigest(line, "solution_digest", verdict.solutionDigest);
     jsonReal(line, "score", score);
     endJsonObject(line);
     beginJsonObject(line, "verdict");
     jsonText(line, "result", checkName(verdict.overall));
     jsonText(line, "rehearsal", checkName(verdict.rehearsal));
     jsonText(line, "measured", checkName(verdict.measured));
+    jsonText(line, "figures", checkName(verdict.figures));
     jsonBits(line, "rehearsal_reference_bits", verdict.rehearsalReferenceBits);
-    if (verdict.measured == Check::unchecked)
-        jsonNull(line, "measured_reference_bits");
-    else
-        jsonBits(line, "measured_reference_bits", verdict.measuredReferenceBits);
+    jsonBits(line, "measured_reference_bits", verdict.measuredReferenceBits);
+    jsonDigest(line, "measured_reference_digest", verdict.measuredReferenceDigest);
     endJsonObject(line);
     return endJsonLine(line);
 }
@@ -222,37 +252,44 @@ bool recordDestination(services::OutputKind& kind, platform::StandardStream& str
     return kind != services::OutputKind::none && kind != services::OutputKind::nullDevice;
 }
 
+// The run's verdict and its record, made once the run is over, said and
+// written once the report is out.
+RunVerdict verdict;
+RunFigures measuredFigures;
+bool recordWanted = false;
+bool recordWhole = false;
+services::OutputKind recordKind {};
+platform::StandardStream recordStream {};
+
 // One write of the whole line, so that the records of runs that end at
 // once do not interleave, and one that stops part-way is cut off again:
 // the file holds whole records only. It is created where absent, and
 // never read. Through a standard stream, the record takes its place among
 // what the stream has written.
-void appendRecord(const RunFigures& rehearsal, const RunFigures& measured, float score, const RunVerdict& verdict) {
-    services::OutputKind kind {};
-    platform::StandardStream stream {};
-    if (!recordDestination(kind, stream)) return;
+void appendRecord() {
+    if (!recordWanted) return;
     if (recordNameTooLong) {
         warnNotWritten("the name is longer than any path");
         return;
     }
-    static JsonLine line;
-    if (!composeRecord(line, rehearsal, measured, score, verdict)) {
+    if (!recordWhole) {
         warnNotWritten("the record is longer than its buffer");
         return;
     }
     platform::OutputHandle handle = platform::noHandle;
-    if (kind == services::OutputKind::file) {
+    if (recordKind == services::OutputKind::file) {
         if (const int error = platform::openSharedFile(recordName, handle)) return warnNotWritten(error);
     } else {
         // Never into the null device that holds a missing stream's place.
-        if (!platform::standardHandleWasOpen(stream))
-            return warnNotWritten(stream == platform::StandardStream::output ? "the process has no standard output"
-                                                                             : "the process has no standard error");
-        handle = platform::standardHandle(stream);
+        if (!platform::standardHandleWasOpen(recordStream))
+            return warnNotWritten(recordStream == platform::StandardStream::output
+                                      ? "the process has no standard output"
+                                      : "the process has no standard error");
+        handle = platform::standardHandle(recordStream);
     }
     int cutError = 0;
-    const int error = platform::writeWhole(handle, recordText, line.length, cutError);
-    if (kind == services::OutputKind::file) platform::closeHandle(handle);
+    const int error = platform::writeWhole(handle, recordText, recordLength, cutError);
+    if (recordKind == services::OutputKind::file) platform::closeHandle(handle);
     if (error == 0) return;
     if (cutError == 0) return warnNotWritten(error);
     // The warning says what the file now holds.
@@ -267,15 +304,34 @@ void appendRecord(const RunFigures& rehearsal, const RunFigures& measured, float
     warnNotWritten(why);
 }
 
+// The report delivered: a report that could not be written ended the
+// process before this, and no record says its run was valid. In block
+// mode the finish runs it, wherever the run ends: all it does is
+// signal-safe, the record made beforehand.
+void deliverVerdict() {
+    warnInvalid(verdict, measuredFigures);
+    appendRecord();
+}
+
 }  // namespace
 
 void noteRunStart() { formatUtc(static_cast<long long>(std::time(nullptr)), startTime); }
 
 void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score) {
-    const RunVerdict verdict = judgeRun(rehearsal.gosa, measured.sweeps, measured.gosa);
-    if (verdict.rehearsal == Check::invalid) warnInvalid("rehearsal's", rehearsal.gosa, verdict.rehearsalReferenceBits);
-    if (verdict.measured == Check::invalid) warnInvalid("measured run's", measured.gosa, verdict.measuredReferenceBits);
-    appendRecord(rehearsal, measured, score, verdict);
+    verdict = judgeRun(rehearsal, measured, score, solutionDigest());
+    measuredFigures = measured;
+    recordWanted = recordDestination(recordKind, recordStream);
+    if (recordWanted && !recordNameTooLong) {
+        static JsonLine line;
+        recordWhole = composeRecord(line, rehearsal, measured, score, verdict);
+        recordLength = line.length;
+    }
+    // Block mode holds the report's lines to the finish: the verdict
+    // follows them there.
+    if (reportConnection.buffered)
+        services::addFinishAction(deliverVerdict);
+    else
+        deliverVerdict();
 }
 
 }  // namespace relax19::bench

@@ -1,26 +1,45 @@
 #pragma once
-// Whether a run's results are those of a correct computation: its two
-// residuals against the reference kernel's, bit for bit.
+// Whether a run's results are those of a correct computation: its
+// residuals and its final solution field against the reference kernel's,
+// bit for bit, and whether its figures measured anything.
 #include <cstdint>
 
 namespace relax19::bench {
 
-enum class Check { valid, invalid, unchecked };
-
-struct RunVerdict {
-    Check overall;    // invalid if either check fails, else unchecked if one is, else valid
-    Check rehearsal;  // the rehearsal's residual against its one correct value
-    Check measured;   // the measured run's against the table; unchecked beyond it
-    std::uint32_t rehearsalReferenceBits;
-    std::uint32_t measuredReferenceBits;  // 0 where unchecked
+// What a timed run's report lines give.
+struct RunFigures {
+    std::int32_t sweeps;
+    float seconds;
+    float mflops;
+    float gosa;
 };
 
-// The measured run continues the rehearsal's fields for `count` sweeps; a
-// count below 1 sweeps nothing and leaves the rehearsal's residual.
-RunVerdict judgeRun(float rehearsalGosa, std::int32_t count, float measuredGosa);
+enum class Check { valid, invalid, unchecked };
+
+// The verdict, with every pattern it was judged by: the record is made
+// from it alone.
+struct RunVerdict {
+    Check overall;    // invalid if any check fails, else unchecked if the measured one is, else valid
+    Check rehearsal;  // the rehearsal's residual against its one correct value
+    // The measured run's residual and solution digest against the
+    // reference's for its count; unchecked from the count on which every
+    // count's are the same (they are still compared: a difference is invalid).
+    Check measured;
+    Check figures;  // invalid where the measured run made no sweeps or a figure is not finite
+    std::uint32_t rehearsalBits;
+    std::uint32_t rehearsalReferenceBits;
+    std::uint32_t measuredBits;
+    std::uint32_t measuredReferenceBits;
+    std::uint64_t solutionDigest;
+    std::uint64_t measuredReferenceDigest;
+};
+
+// The measured run continues the rehearsal's fields for its count of
+// sweeps; a count below 1 sweeps nothing and leaves the rehearsal's
+// fields. `solutionDigest`: the solution field's once the run is over.
+RunVerdict judgeRun(const RunFigures& rehearsal, const RunFigures& measured, float score,
+                    std::uint64_t solutionDigest);
 
 const char* checkName(Check check);
-
-std::uint32_t bitsOf(float value);
 
 }  // namespace relax19::bench

@@ -18,12 +18,15 @@ long readStandardInput(char* buffer, std::size_t capacity);
 // What nextStandardInputByte gives besides a byte.
 constexpr int noNextByte = -1;       // the input is at its end (or failed)
 constexpr int nextByteUnknown = -2;  // not known (not there yet, or the input cannot be looked at)
+constexpr int nothingTypedYet = -3;  // a terminal holds nothing typed: what comes is typed after
 
 // The byte that standard input gives next, left there for the next read.
 // Where it has not come yet: waits for it, as a read would, if `wait`,
 // else nextByteUnknown. A console cannot be looked at so: where something
 // typed is already there, its first byte is taken (`taken` is set), else
-// nextByteUnknown, as for a device.
+// nothingTypedYet where the console can say so (a terminal), or
+// nextByteUnknown (a Windows console, whose line input keeps the LF of
+// its CR LF out of sight).
 int nextStandardInputByte(bool wait, bool& taken);
 
 }  // namespace relax19::platform

@@ -184,7 +184,8 @@ void reportOutputFailure(int errorNumber, int unit, const char* fileName) {
     line[0] = '\0';
     char text[384];
     if (platform::systemErrorText(errorNumber, text, sizeof text)) {
-        const FormatArgument arguments[] = {textArgument("vexlog"), textArgument(text)};
+        // The system's text, from outside: as a name is shown.
+        const FormatArgument arguments[] = {textArgument("vexlog"), nameArgument(text)};
         appendFormatted(line, sizeof line, length, "%s: %s\r\n", arguments, 2);
     } else {
         const FormatArgument number = numberArgument(errorNumber);

@@ -36,22 +36,38 @@ std::size_t numberText(char* digits, std::int64_t value, int base, bool upper) {
     return length;
 }
 
-void appendEscaped(char* buffer, std::size_t capacity, std::size_t& length, const char* text) {
+// The bytes that show one byte of a name: itself, or its escape.
+std::size_t escapeOf(unsigned char byte, char (&shown)[4]) {
     static const char hex[] = "0123456789ABCDEF";
-    for (const char* c = text; *c; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            appendBytes(buffer, capacity, length, c, 1);
-            continue;
-        }
-        char escape[4] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
-        if (byte == '\r' || byte == '\n' || byte == '\t') {
-            escape[1] = byte == '\r' ? 'r' : byte == '\n' ? 'n' : 't';
-            appendBytes(buffer, capacity, length, escape, 2);
-        } else {
-            appendBytes(buffer, capacity, length, escape, 4);
-        }
+    if (byte >= 0x20 && byte != 0x7F) {
+        shown[0] = static_cast<char>(byte);
+        return 1;
     }
+    shown[0] = '\\';
+    if (byte == '\r' || byte == '\n' || byte == '\t') {
+        shown[1] = byte == '\r' ? 'r' : byte == '\n' ? 'n' : 't';
+        return 2;
+    }
+    shown[1] = 'x';
+    shown[2] = hex[byte >> 4];
+    shown[3] = hex[byte & 0xF];
+    return 4;
+}
+
+// A name with its control bytes escaped, at most `precision` bytes of it
+// shown, cut before an escape that would not fit whole. Returns how many
+// bytes it shows; with `write` false, only counts them.
+std::size_t appendEscaped(char* buffer, std::size_t capacity, std::size_t& length, const char* text,
+                          std::size_t precision, bool write) {
+    std::size_t shownLength = 0;
+    for (const char* c = text; *c; ++c) {
+        char shown[4];
+        const std::size_t count = escapeOf(static_cast<unsigned char>(*c), shown);
+        if (count > precision - shownLength) break;
+        if (write) appendBytes(buffer, capacity, length, shown, count);
+        shownLength += count;
+    }
+    return shownLength;
 }
 
 }  // namespace
@@ -106,7 +122,11 @@ void appendFormatted(char* buffer, std::size_t capacity, std::size_t& length, co
         const char* field = "";
         std::size_t fieldLength = 0;
         if (*c == 's' && argument && argument->isText && argument->isName && argument->text) {
-            appendEscaped(buffer, capacity, length, argument->text);
+            const std::size_t shown = appendEscaped(buffer, capacity, length, argument->text, precision, false);
+            const std::size_t padding = width > shown ? width - shown : 0;
+            if (!leftJustify) appendPadding(buffer, capacity, length, padding);
+            appendEscaped(buffer, capacity, length, argument->text, precision, true);
+            if (leftJustify) appendPadding(buffer, capacity, length, padding);
             continue;
         }
         if (*c == 's') {

@@ -17,8 +17,9 @@ struct FormatArgument {
 inline FormatArgument numberArgument(std::int64_t value) { return FormatArgument {false, value, nullptr, false}; }
 inline FormatArgument textArgument(const char* value) { return FormatArgument {true, 0, value, false}; }
 // A file name, or any text the program did not write itself: a %s shows
-// it whole (no width or precision), every control byte as \r, \n, \t or
-// \xHH, so that it cannot end a line or move the cursor of the reader.
+// every control byte of it as \r, \n, \t or \xHH, so that it cannot end a
+// line or move the cursor of the reader; a precision cuts it before an
+// escape that would not fit, a width pads what is shown.
 inline FormatArgument nameArgument(const char* value) { return FormatArgument {true, 0, value, true}; }
 
 // Appends the filled format to `buffer` at `length` (kept within

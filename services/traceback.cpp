@@ -133,19 +133,19 @@ __attribute__((noinline)) void appendTraceback(char* buffer, std::size_t capacit
                     appendFormatted(buffer, capacity, length, "Frame %d: PC ", arguments, 1);
                     // Widened first: a 32-bit build's addresses have no upper half.
                     appendAddress(buffer, capacity, length, static_cast<std::uint64_t>(pcs[index]));
-                    const FormatArgument where[] = {textArgument(module),
+                    const FormatArgument where[] = {nameArgument(module),
                                                     numberArgument(static_cast<std::int64_t>(frame.offset))};
                     appendFormatted(buffer, capacity, length, " = %s+%lX\n", where, 2);
                 }
                 const FormatArgument where[] = {textArgument(level == 0 ? "Routine" : "Inlined in"),
-                                                textArgument(routine), textArgument(lineText), textArgument(source)};
+                                                nameArgument(routine), textArgument(lineText), nameArgument(source)};
                 appendFormatted(buffer, capacity, length, "  %s %s, line %s, source %s\n", where, 4);
                 if (level + 1 == levels) appendParameters(buffer, capacity, length, parameters[index]);
             } else {
-                const FormatArgument arguments[] = {textArgument(module),
+                const FormatArgument arguments[] = {nameArgument(module),
                                                     numberArgument(static_cast<std::int64_t>(frame.offset)),
-                                                    textArgument(routine), textArgument(lineText),
-                                                    textArgument(source)};
+                                                    nameArgument(routine), textArgument(lineText),
+                                                    nameArgument(source)};
                 appendFormatted(buffer, capacity, length, frameFormat, arguments, 5);
             }
         }

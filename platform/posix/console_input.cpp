@@ -122,9 +122,11 @@ int nextStandardInputByte(bool wait, bool& taken) {
     termios settings {};
     if (S_ISCHR(status.st_mode) && tcgetattr(STDIN_FILENO, &settings) == 0) {
         // Only what has been typed already: a CR alone is the Enter key
-        // of a terminal that hands over what it has at once.
+        // of a terminal that hands over what it has at once, and an LF
+        // typed after it is a line of its own.
         int waiting = 0;
-        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) return nextByteUnknown;
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) return nextByteUnknown;
+        if (waiting <= 0) return nothingTypedYet;
         for (;;) {
             const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
             if (count == 1) {

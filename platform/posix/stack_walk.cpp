@@ -148,12 +148,20 @@ bool findProgramFile() {
     const char* const started = "/proc/self/exe";
     const char* const candidates[] = {started, reinterpret_cast<const char*>(getauxval(AT_EXECFN)), loaderName};
     for (const char* candidate : candidates) {
-        if (!candidate || !fileHoldsModule(candidate, *program)) continue;
+        // Cut, the path could name another file.
+        if (!candidate || std::strlen(candidate) >= sizeof program->path || !fileHoldsModule(candidate, *program))
+            continue;
         copyBounded(program->path, sizeof program->path, candidate);
-        char target[1024];
+        // The file name is the last of a path that may be as long as the
+        // system allows: read whole, or not taken. A path longer still (a
+        // program started by a relative name in a deep folder) is not
+        // given at all: then the name it was started by.
+        static char target[4097];
         const ssize_t length = candidate == started ? readlink(started, target, sizeof target - 1) : -1;
-        target[length > 0 ? length : 0] = '\0';
-        copyBounded(program->name, sizeof program->name, fileNamePart(length > 0 ? target : candidate));
+        const bool whole = length > 0 && static_cast<std::size_t>(length) < sizeof target - 1;
+        target[whole ? length : 0] = '\0';
+        const char* named = whole ? target : candidate == started ? candidates[1] : candidate;
+        copyBounded(program->name, sizeof program->name, fileNamePart(named ? named : candidate));
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 // replaced at link time; each run in a child process of its own, since the
 // report connection is made once per process.
 #include "benchmark/cpu_time.h"
+#include "benchmark/figures.h"
 #include "benchmark/driver.h"
 
 #include "tests/support/fake_process_times.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #if defined(_WIN32)
 #include <filesystem>
 #include <windows.h>
@@ -42,15 +44,17 @@ struct DriverRun {
 struct RunScript {
     std::vector<float> residuals;  // of the fake sweeps' calls; empty: their defaults
     bool record = false;           // RELAX19_RECORD names a file
+    std::optional<std::uint64_t> digest;  // the fields' digest; none: the reference's for the sweeps run
 };
 
-// The fake sweeps take a script of residuals; the real ones (a shortened
-// run) have none to take.
-void scriptResiduals(const std::vector<float>& residuals) {
+// The fake sweeps take a script of residuals and of the digest; the real
+// ones (a shortened run) have none to take.
+void scriptSweeps(const RunScript& script) {
 #if defined(RELAX19_REAL_SWEEPS)
-    (void)residuals;
+    (void)script;
 #else
-    testing_support::scriptedResiduals = residuals;
+    testing_support::scriptedResiduals = script.residuals;
+    testing_support::scriptedDigest = script.digest;
 #endif
 }
 
@@ -85,7 +89,7 @@ std::string runFile(int run, const char* kind) {
     SetStdHandle(STD_ERROR_HANDLE,
                  CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr));
     testing_support::scriptedUserMicroseconds = std::move(readings);
-    scriptResiduals(script.residuals);
+    scriptSweeps(script);
     relax19::bench::runBenchmark();
     std::_Exit(0);
 }
@@ -132,7 +136,7 @@ DriverRun runWithTimes(std::vector<std::uint64_t> readings, const RunScript& scr
         const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(error, 2);
         testing_support::scriptedUserMicroseconds = std::move(readings);
-        scriptResiduals(script.residuals);
+        scriptSweeps(script);
         relax19::bench::runBenchmark();
         _exit(0);
     }
@@ -252,23 +256,54 @@ constexpr bool windowsProgram = true;
 constexpr bool windowsProgram = false;
 #endif
 
-TEST(RunVerdict, RecordAndWarningsByResidual) {
+std::string hexOf(std::uint64_t digest) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(digest));
+    return text;
+}
+
+// The rehearsal's reading that makes the measured run `count` sweeps, or
+// the nearest count the microsecond readings reach beyond it (below it,
+// with `below`): the driver's own calibration of the rehearsal's seconds.
+std::uint64_t rehearsalReadingFor(std::int32_t count, bool below) {
+    auto sweepsFor = [](std::uint64_t microseconds) {
+        return relax19::bench::calibratedIterationCount(static_cast<float>(static_cast<double>(microseconds) / 1e6));
+    };
+    std::uint64_t reading = static_cast<std::uint64_t>(180e6 / count);
+    while (below ? sweepsFor(reading) >= count : sweepsFor(reading) < count) below ? ++reading : --reading;
+    return reading;
+}
+
+TEST(RunVerdict, RecordAndWarningsByResidualDigestAndFigures) {
+    using relax19::bench::referenceCheckedCount;
     using relax19::bench::referenceResidualBits;
+    using relax19::bench::referenceSolutionDigests;
     const std::uint32_t rehearsalBits = relax19::bench::rehearsalResidualBits;
     const std::string invalid = "vexlog: error (203): invalid result: the ";
     const std::string tail = "; do not publish these figures\r\n";
     // A rehearsal of 0.5 s: 360 sweeps; of 1 ms: 180,000, beyond the table.
     const std::vector<std::uint64_t> halfSecond = {0, 500000, 500000, 60500000};
     const std::vector<std::uint64_t> oneMillisecond = {0, 1000, 1000, 61000000};
+    // Either side of the count from which every count's results are the same.
+    const std::uint64_t justBelow = rehearsalReadingFor(referenceCheckedCount, true);
+    const std::uint64_t fromThere = rehearsalReadingFor(referenceCheckedCount, false);
+    const std::vector<std::uint64_t> belowConverged = {0, justBelow, justBelow, justBelow + 60000000};
+    const std::vector<std::uint64_t> converged = {0, fromThere, fromThere, fromThere + 60000000};
+    const std::int32_t belowCount =
+        relax19::bench::calibratedIterationCount(static_cast<float>(static_cast<double>(justBelow) / 1e6));
     struct Case {
         const char* label;
         std::vector<std::uint64_t> readings;
         std::uint32_t rehearsal, measured;
         const char *result, *rehearsalCheck, *measuredCheck;
         std::string error;
+        std::int32_t entry = 360;             // the reference's entry for the count
+        std::optional<std::uint64_t> digest = std::nullopt;  // forged; none: the reference's
     };
     const std::uint32_t right360 = referenceResidualBits[360];
     const std::uint32_t forged = right360 ^ 1u;  // one bit off
+    const std::uint32_t convergedBits = referenceResidualBits[referenceCheckedCount];
+    const std::uint64_t forgedDigest = referenceSolutionDigests[360] ^ 0x8000u;
     const Case cases[] = {
         {"both right", halfSecond, rehearsalBits, right360, "valid", "valid", "valid", ""},
         {"measured run forged", halfSecond, rehearsalBits, forged, "invalid", "valid", "invalid",
@@ -280,16 +315,35 @@ TEST(RunVerdict, RecordAndWarningsByResidual) {
         {"both forged", halfSecond, 0u, 0x7FC00000u, "invalid", "invalid", "invalid",
          invalid + "rehearsal's residual is 0x00000000, the reference kernel's 0x3ADCB6E1" + tail + invalid +
              "measured run's residual is 0x7FC00000, the reference kernel's " + hexOf(right360) + tail},
-        {"beyond the table", oneMillisecond, rehearsalBits, 0x3A000000u, "unchecked", "valid", "unchecked", ""},
-        {"beyond the table, rehearsal forged", oneMillisecond, rehearsalBits + 1, 0x3A000000u, "invalid", "invalid",
+        // A fault the residual cannot see, in the last sweep's values.
+        {"the residual right, the final field not", halfSecond, rehearsalBits, right360, "invalid", "valid", "invalid",
+         invalid + "measured run's solution digest is " + hexOf(forgedDigest) + ", the reference kernel's " +
+             hexOf(referenceSolutionDigests[360]) + tail,
+         360, forgedDigest},
+        {"the last count that is told apart from the others", belowConverged, rehearsalBits,
+         referenceResidualBits[belowCount], "valid", "valid", "valid", "", belowCount},
+        // The fields no longer change: right, but an extra sweep or one
+        // missing would be right too.
+        {"from the count on which every count's results are the same", converged, rehearsalBits, convergedBits,
+         "unchecked", "valid", "unchecked", "", referenceCheckedCount},
+        {"beyond the table", oneMillisecond, rehearsalBits, convergedBits, "unchecked", "valid", "unchecked", "",
+         referenceCheckedCount},
+        {"beyond the table, another residual", oneMillisecond, rehearsalBits, 0x3A000000u, "invalid", "valid",
+         "invalid",
+         invalid + "measured run's residual is 0x3A000000, the reference kernel's " + hexOf(convergedBits) + tail,
+         referenceCheckedCount},
+        {"beyond the table, rehearsal forged", oneMillisecond, rehearsalBits + 1, convergedBits, "invalid", "invalid",
          "unchecked",
-         invalid + "rehearsal's residual is " + hexOf(rehearsalBits + 1) + ", the reference kernel's 0x3ADCB6E1" + tail},
+         invalid + "rehearsal's residual is " + hexOf(rehearsalBits + 1) + ", the reference kernel's 0x3ADCB6E1" + tail,
+         referenceCheckedCount},
     };
+    ASSERT_LT(belowCount, referenceCheckedCount);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RunScript script;
         script.residuals = {floatOf(c.rehearsal), floatOf(c.measured)};
         script.record = true;
+        script.digest = c.digest;
         const DriverRun run = runWithTimes(c.readings, script);
         ASSERT_EQ(run.status, 0);
         ASSERT_EQ(run.lines.size(), 14u);
@@ -302,13 +356,13 @@ TEST(RunVerdict, RecordAndWarningsByResidual) {
         testing_support::expectRecordMatchesReport(record, run.lines, windowsProgram);
         EXPECT_EQ(record["rehearsal"]["gosa_bits"], hexOf(c.rehearsal));
         EXPECT_EQ(record["measured"]["gosa_bits"], hexOf(c.measured));
+        EXPECT_EQ(record["measured"]["solution_digest"], hexOf(c.digest.value_or(referenceSolutionDigests[c.entry])));
         EXPECT_EQ(record["verdict"]["result"], c.result);
         EXPECT_EQ(record["verdict"]["rehearsal"], c.rehearsalCheck);
         EXPECT_EQ(record["verdict"]["measured"], c.measuredCheck);
-        if (std::string(c.measuredCheck) == "unchecked")
-            EXPECT_TRUE(record["verdict"]["measured_reference_bits"].is_null());
-        else
-            EXPECT_EQ(record["verdict"]["measured_reference_bits"], hexOf(right360));
+        EXPECT_EQ(record["verdict"]["figures"], "valid");
+        EXPECT_EQ(record["verdict"]["measured_reference_bits"], hexOf(referenceResidualBits[c.entry]));
+        EXPECT_EQ(record["verdict"]["measured_reference_digest"], hexOf(referenceSolutionDigests[c.entry]));
         EXPECT_EQ(record["sweeps"]["path"], "fake");
     }
 }
@@ -326,9 +380,14 @@ TEST(RunVerdict, NonFiniteFiguresAreNullInTheRecord) {
     EXPECT_TRUE(records[0]["measured"]["mflops"].is_null());
     EXPECT_TRUE(records[0]["measured"]["score"].is_null());
     EXPECT_EQ(records[0]["measured"]["sweeps"], -2147483648LL);
-    // No sweep ran: the rehearsal's residual stands, and is the right one.
+    // No sweep ran: the rehearsal's residual and fields stand, and are the
+    // right ones; but the figures measured nothing.
     EXPECT_EQ(records[0]["measured"]["gosa_bits"], "0x3ADCB6E1");
-    EXPECT_EQ(records[0]["verdict"]["result"], "valid");
+    EXPECT_EQ(records[0]["verdict"]["measured"], "valid");
+    EXPECT_EQ(records[0]["verdict"]["figures"], "invalid");
+    EXPECT_EQ(records[0]["verdict"]["result"], "invalid");
+    EXPECT_EQ(run.error, "vexlog: error (203): invalid result: the measured run made no sweeps: its figures measure "
+                         "nothing; do not publish these figures\r\n");
     testing_support::expectRecordMatchesReport(records[0], run.lines, windowsProgram);
 }
 

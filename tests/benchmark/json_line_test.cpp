@@ -76,10 +76,12 @@ TEST(JsonLine, ObjectsAndValuesInOrder) {
         jsonBoolean(line, "yes", true);
         jsonNull(line, "none");
         jsonBits(line, "bits", 0x3ADCB6E1u);
+        jsonDigest(line, "digest", 0x0123456789ABCDEFu);
         endJsonObject(line);
         jsonText(line, "after", "");
     });
-    EXPECT_EQ(read.dump(), R"({"after":"","count":-2147483648,"inner":{"bits":"0x3ADCB6E1","none":null,"yes":true}})");
+    EXPECT_EQ(read.dump(), R"({"after":"","count":-2147483648,"inner":{"bits":"0x3ADCB6E1","digest":"0x0123456789ABCDEF",)"
+                           R"("none":null,"yes":true}})");
 }
 
 // A line that does not fit is never written in part.

@@ -1,9 +1,11 @@
-// The table of the measured run's residuals (written by
-// tools/residual_table_generator.cpp) against the literal reference kernel
-// on the standard problem: its first counts in full, sweep by sweep, and a
-// sample further out.
+// The tables of the measured run's residuals and solution digests (written
+// by tools/residual_table_generator.cpp) against the literal reference
+// kernel on the standard problem: their first counts in full, sweep by
+// sweep, and a sample further out. On a processor of the other byte order
+// too: the digest is of values.
 #include "benchmark/reference_residuals.h"
 #include "benchmark/relax_sweeps.h"
+#include "benchmark/solution_digest.h"
 
 #include "tests/support/golden_fixture.h"
 
@@ -38,10 +40,12 @@ TEST(ReferenceResiduals, FirstCountsSweepBySweep) {
     relaxSweepsReference(rehearsal, gosa);
     ASSERT_EQ(bitsOf(gosa), rehearsalResidualBits);
     ASSERT_EQ(referenceResidualBits[0], rehearsalResidualBits);
+    ASSERT_EQ(solutionDigest(), referenceSolutionDigests[0]);
     const std::int32_t one = 1;
     for (std::int32_t count = 1; count <= countsInFull; ++count) {
         relaxSweepsReference(one, gosa);
         ASSERT_EQ(bitsOf(gosa), referenceResidualBits[count]) << count << " sweeps after the rehearsal";
+        ASSERT_EQ(solutionDigest(), referenceSolutionDigests[count]) << count << " sweeps after the rehearsal";
     }
 }
 
@@ -61,7 +65,20 @@ TEST(ReferenceResiduals, SampleFurtherOut) {
         relaxSweepsReference(one, gosa);
         done = sample;
         EXPECT_EQ(bitsOf(gosa), referenceResidualBits[sample]) << sample << " sweeps after the rehearsal";
+        EXPECT_EQ(solutionDigest(), referenceSolutionDigests[sample]) << sample << " sweeps after the rehearsal";
     }
+}
+
+// Where the fields stop changing, as the tables say it: the count before
+// differs from it, and every residual from it on is its own.
+TEST(ReferenceResiduals, FieldsStopChangingAtTheCheckedCount) {
+    ASSERT_GT(referenceCheckedCount, 0);
+    ASSERT_LT(referenceCheckedCount, referenceResidualCount);
+    const std::int32_t last = referenceCheckedCount - 1;
+    EXPECT_TRUE(referenceResidualBits[last] != referenceResidualBits[referenceCheckedCount] ||
+                referenceSolutionDigests[last] != referenceSolutionDigests[referenceCheckedCount]);
+    for (std::int32_t count = referenceCheckedCount; count < referenceResidualCount; ++count)
+        ASSERT_EQ(referenceResidualBits[count], referenceResidualBits[referenceCheckedCount]) << count;
 }
 
 }  // namespace

@@ -75,13 +75,14 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     EXPECT_EQ(lines[13], "");
 
     // The record of the whole run, and its verdict: the real count lies
-    // within the table (a count beyond it would be unchecked).
+    // below the one from which the fields no longer change (a count from
+    // there on would be unchecked).
     const auto records = parseRecordLines(readFile(recordPath));
     std::remove(recordPath.c_str());
     ASSERT_EQ(records.size(), 1u);
     expectRecordMatchesReport(records[0], lines, windowsPrograms());
-    const bool withinTable = records[0]["measured"]["sweeps"] < relax19::bench::referenceResidualCount;
-    EXPECT_EQ(records[0]["verdict"]["result"], withinTable ? "valid" : "unchecked");
+    const bool told = records[0]["measured"]["sweeps"] < relax19::bench::referenceCheckedCount;
+    EXPECT_EQ(records[0]["verdict"]["result"], told ? "valid" : "unchecked");
 #if defined(RELAX19_COMPARED_RESIDUAL)
     // The same bits as the other build gives for the same count.
     ASSERT_GE(compared.pid, 0) << "no count announced";

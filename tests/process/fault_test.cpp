@@ -274,6 +274,82 @@ TEST(Faults, ProgramFileReplacedWhileRunningIsNeverReadForNames) {
     }
 }
 
+// The program's own file under a name or in a folder from outside: the
+// traceback names it, its control bytes escaped so that no line of
+// standard error is forged and nothing reaches the terminal as a command,
+// and a path deeper than the traceback's buffers cut, not the name.
+TEST(Faults, ProgramNamedFromOutsideIsShownSafely) {
+    const std::string hostileName = "r\nvexlog: fake\x1B[7m";
+    struct Case {
+        const char* label;
+        std::string depth;     // folders between the scratch folder and the program
+        std::string name;      // the program's file name
+        std::string image;     // the Image column of the first frame, as it must read; empty: none (verbose)
+        bool verbose = false;  // TES_ENABLE_VERBOSE_STACK_TRACE
+    };
+    std::string deep;
+    while (deep.size() < 1261) deep += std::string(100, 'd') + "/";
+    const Case cases[] = {
+        {"a name with a line end and a terminal's escape sequence", "", hostileName, "r\\nvexlog: fake  "},
+        {"the same, the verbose traceback", "", hostileName, "", true},
+        {"a folder 1,313 bytes deep", deep, "fault_program", "fault_program    "},
+        {"a folder 1,313 bytes deep, a name from outside", deep, hostileName, "r\\nvexlog: fake  "},
+    };
+    for (const Case& c : cases) {
+        if (!rowSelected(c.label)) continue;
+        SCOPED_TRACE(c.label);
+        if (windowsPrograms()) {
+            skipRow(c.label, c.depth.empty() ? "a Windows file name holds no control byte (nor a colon)"
+                                             : "a Windows program's path is limited to 260 characters");
+            continue;
+        }
+        const std::string scratch = temporaryPath("named");
+        std::string folder = scratch;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::vector<std::string> made = {folder};
+        for (std::size_t start = 0; start < c.depth.size();) {
+            const std::size_t slash = c.depth.find('/', start);
+            folder += '/';
+            folder.append(c.depth, start, slash - start);
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
+            made.push_back(folder);
+            start = slash + 1;
+        }
+        const std::string program = folder + "/" + c.name;
+        writeFile(program, readFile(FAULT_PROGRAM));
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        ChildOptions options;
+        options.arguments = {"null-write"};
+        if (c.verbose) options.environment = {{"TES_ENABLE_VERBOSE_STACK_TRACE", "1"}};
+        const ChildResult result = runChild(program, options, 120);
+        std::remove(program.c_str());
+        for (auto made_folder = made.rbegin(); made_folder != made.rend(); ++made_folder) rmdir(made_folder->c_str());
+        ASSERT_TRUE(result.exited) << "signal " << result.signal;
+        EXPECT_EQ(result.status, 157);
+        const auto lines = splitLines(result.error);
+        ASSERT_GE(lines.size(), 3u) << result.error;
+        EXPECT_EQ(lines[0], "vexlog: severe (157): Program Exception - access violation\r");
+        // Every line the program's own: none forged, no control byte but
+        // the line ends.
+        std::string forged;
+        for (const std::string& line : lines) {
+            bool control = false;
+            for (std::size_t at = 0; at < line.size(); ++at) {
+                const auto byte = static_cast<unsigned char>(line[at]);
+                if (!(byte == '\r' && at + 1 == line.size()) && (byte < 0x20 || byte == 0x7F)) control = true;
+            }
+            if (control || line.rfind("vexlog: fake", 0) == 0) forged += line + "\n";
+        }
+        EXPECT_EQ(forged, "") << result.error;
+        if (!c.image.empty()) {
+            EXPECT_EQ(lines[2].substr(0, 17), c.image) << result.error;
+        }
+        if (c.verbose) {
+            EXPECT_NE(result.error.find(" = r\\nvexlog: fake\\x1B[7m+"), std::string::npos) << result.error;
+        }
+    }
+}
+
 // A code that no row of the table names, raised as a language runtime
 // raises its own and caught by nobody: the report's last row.
 TEST(Faults, ExceptionOfAnotherCodeIsReportedByItsLowBits) {

@@ -37,20 +37,7 @@ struct Row {
     const char* notUnderEmulator = nullptr;  // why the row cannot be reached under this emulator
 };
 
-// RELAX19_TEST_ROWS, when set, runs only the rows whose label holds it,
-// or one of its alternatives separated by '|': for repeating a few rows
-// many times.
-bool rowSelected(const Row& row) {
-    const char* wanted = std::getenv("RELAX19_TEST_ROWS");
-    if (!wanted || !wanted[0]) return true;
-    const std::string alternatives = wanted;
-    for (std::size_t start = 0; start <= alternatives.size();) {
-        const std::size_t end = std::min(alternatives.find('|', start), alternatives.size());
-        if (std::string(row.label).find(alternatives.substr(start, end - start)) != std::string::npos) return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool rowSelected(const Row& row) { return testing_support::rowSelected(row.label); }
 
 void runRows(const std::vector<Row>& rows, const std::function<void()>& afterEach = nullptr) {
     for (const Row& row : rows) {

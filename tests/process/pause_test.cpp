@@ -46,6 +46,7 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         bool afterPrompt = false;         // the pieces come after the prompt
         std::vector<int> ignored = {};    // signals ignored when the program starts
         const char* notUnderWine = nullptr;  // why the row cannot be run under Wine; null: it can
+        std::string shownBeforeNext = "";  // each piece after the first waits for standard output to hold this
     };
     constexpr const char* shellCommands = "a command of POSIX's shell";
     const Case cases[] = {
@@ -109,6 +110,10 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         {.label = "on a terminal in raw mode: lines ended by CR alone", .input = InputFrom::terminal,
          .pieces = {"echo one\recho two\r\r"}, .output = prompt + "one\n" + prompt + "two\n" + prompt,
          .mode = TerminalMode::raw},
+        // Typed once the command has run, an LF is a line of its own.
+        {.label = "on a terminal in raw mode: an LF typed after a CR-ended command is an empty line",
+         .input = InputFrom::terminal, .pieces = {"echo one\r", "\n"}, .output = prompt + "one\n" + prompt,
+         .mode = TerminalMode::raw, .shownBeforeNext = "one\n"},
         // A terminal in any mode: a read that gives nothing yet is no end.
         {.label = "on a terminal handing over what it has at once (min 0): the pause waits for its line",
          .input = InputFrom::terminal, .pieces = {"echo late\n", "\n"}, .output = prompt + "late\n" + prompt,
@@ -123,6 +128,7 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
          .input = InputFrom::terminal, .output = prompt, .hangUp = true, .ignored = {SIGHUP}},
     };
     for (const Case& c : cases) {
+        if (!rowSelected(c.label)) continue;
         SCOPED_TRACE(c.label);
         if (windowsPrograms() && c.input == InputFrom::terminal) {
             skipRow(c.label, "Wine puts a console of its own between a terminal and the program");
@@ -152,6 +158,9 @@ TEST(Pause, CommandsRunUntilAnEmptyLine) {
         }
         for (const std::string& piece : c.pieces) {
             if (c.input == InputFrom::file) break;
+            if (&piece != &c.pieces.front() && !c.shownBeforeNext.empty()) {
+                EXPECT_TRUE(waitForOutput(child, output, c.shownBeforeNext, 30));
+            }
             writeInput(child, piece);
             usleep(300000);
         }

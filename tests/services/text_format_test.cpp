@@ -29,6 +29,16 @@ TEST(TextFormat, ConversionsOfTheCatalogAndTheTraceback) {
     EXPECT_EQ(fill("100%%", {}), "100%");
 }
 
+// A name from outside in a column: escaped first, then cut before an
+// escape that would not fit whole, then padded.
+TEST(TextFormat, NamesInColumnsAreEscapedThenCutAndPadded) {
+    EXPECT_EQ(fill("%s|", {nameArgument("r\nvexlog: fake\x1B[7m")}), "r\\nvexlog: fake\\x1B[7m|");
+    EXPECT_EQ(fill("%-17.17s|", {nameArgument("r\nvexlog: fake\x1B[7m")}), "r\\nvexlog: fake  |");
+    EXPECT_EQ(fill("%-17.17s|", {nameArgument("relax19")}), "relax19          |");
+    EXPECT_EQ(fill("%10.10s|", {nameArgument("a\tb")}), "      a\\tb|");
+    EXPECT_EQ(fill("%-6.6s|", {nameArgument("\x7F\x01")}), "\\x7F  |");
+}
+
 TEST(TextFormat, ArgumentsAreNeverReadAsFormats) {
     EXPECT_EQ(fill("file %s", {textArgument("%s%n%d")}), "file %s%n%d");
     // Missing or mismatched arguments show nothing rather than reading beyond.

@@ -116,6 +116,18 @@ void skipRow(const std::string& row, const std::string& reason) {
     std::printf("  row not applicable: %s: %s\n", row.c_str(), reason.c_str());
 }
 
+bool rowSelected(const std::string& label) {
+    const char* wanted = std::getenv("RELAX19_TEST_ROWS");
+    if (!wanted || !wanted[0]) return true;
+    const std::string alternatives = wanted;
+    for (std::size_t start = 0; start <= alternatives.size();) {
+        const std::size_t end = std::min(alternatives.find('|', start), alternatives.size());
+        if (label.find(alternatives.substr(start, end - start)) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 Child startChild(const std::string& program, const ChildOptions& options) {
     int outputPipe[2] = {-1, -1};
     int errorPipe[2] = {-1, -1};

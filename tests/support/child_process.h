@@ -84,6 +84,11 @@ bool windowsPrograms();
 // programs under test, and why; the caller goes on with the next row.
 void skipRow(const std::string& row, const std::string& reason);
 
+// RELAX19_TEST_ROWS, when set, runs only the rows of a table whose label
+// holds it, or one of its alternatives separated by '|': for repeating a
+// few rows many times.
+bool rowSelected(const std::string& label);
+
 // The dynamic loader that a program of this system names, to start it by
 // hand (`loader program arguments…`); empty where it names none (a static
 // build), or for a Windows program.

@@ -6,6 +6,7 @@
 namespace testing_support {
 std::vector<std::uint64_t> scriptedUserMicroseconds;
 bool processTimesUnavailable = false;
+void (*beforeReading)(std::size_t reading) = nullptr;
 }
 
 namespace relax19::platform {
@@ -13,6 +14,7 @@ namespace relax19::platform {
 bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicroseconds) {
     static std::size_t next = 0;
     if (testing_support::processTimesUnavailable) return false;
+    if (testing_support::beforeReading) testing_support::beforeReading(next);
     const auto& script = testing_support::scriptedUserMicroseconds;
     userMicroseconds = next < script.size() ? script[next] : (script.empty() ? 0 : script.back());
     ++next;

@@ -91,10 +91,13 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
                "record");
     EXPECT_EQ(record["record"], "relax19");
     EXPECT_EQ(record["record_version"], 1);
-    expectText(record["start_utc"], true, "start_utc");
-    EXPECT_TRUE(std::regex_match(record["start_utc"].get<std::string>(),
-                                 std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
-        << record["start_utc"];
+    // Null where the clock gives no date of the years 0000-9999.
+    if (!record["start_utc"].is_null()) {
+        expectText(record["start_utc"], true, "start_utc");
+        EXPECT_TRUE(std::regex_match(record["start_utc"].get<std::string>(),
+                                     std::regex("[0-9]{4}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
+            << record["start_utc"];
+    }
 
     const json& program = record["program"];
     expectKeys(program, {"version", "build_type", "compiler", "target", "tuning"}, "program");
@@ -160,7 +163,9 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
 
     // Lines 7 and 10 the count, 11 the residual, 12 rate and seconds, 13 the score.
     const json& measured = record["measured"];
-    expectKeys(measured, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits", "score"}, "measured");
+    expectKeys(measured, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits", "solution_digest", "score"}, "measured");
+    EXPECT_TRUE(std::regex_match(measured["solution_digest"].get<std::string>(), std::regex("0x[0-9A-F]{16}")))
+        << measured["solution_digest"];
     const auto line7 = numbersOf(lines[6]);
     const auto line10 = numbersOf(lines[9]);
     ASSERT_EQ(line7.size(), 1u) << lines[6];
@@ -182,10 +187,27 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     EXPECT_EQ(asReported(measured["score"], line13.back()), line13.back());
 
     const json& verdict = record["verdict"];
-    expectKeys(verdict, {"result", "rehearsal", "measured", "rehearsal_reference_bits", "measured_reference_bits"},
+    expectKeys(verdict,
+               {"result", "rehearsal", "measured", "figures", "rehearsal_reference_bits", "measured_reference_bits",
+                "measured_reference_digest"},
                "verdict");
     EXPECT_EQ(verdict["rehearsal_reference_bits"], "0x3ADCB6E1");
     EXPECT_EQ(verdict["rehearsal"], rehearsal["gosa_bits"] == "0x3ADCB6E1" ? "valid" : "invalid");
+    // The measured check: both patterns the reference's, or invalid.
+    const bool sameAsReference = verdict["measured_reference_bits"] == measured["gosa_bits"] &&
+                                 verdict["measured_reference_digest"] == measured["solution_digest"];
+    if (!sameAsReference) {
+        EXPECT_EQ(verdict["measured"], "invalid");
+    } else {
+        EXPECT_TRUE(verdict["measured"] == "valid" || verdict["measured"] == "unchecked") << verdict["measured"];
+    }
+    // Figures that measured nothing are never valid.
+    const bool measuredSomething = measured["sweeps"].get<long long>() >= 1 && !measured["seconds"].is_null() &&
+                                   !measured["mflops"].is_null() && !measured["score"].is_null();
+    EXPECT_EQ(verdict["figures"], measuredSomething ? "valid" : "invalid");
+    const bool anyInvalid =
+        verdict["rehearsal"] == "invalid" || verdict["measured"] == "invalid" || verdict["figures"] == "invalid";
+    EXPECT_EQ(verdict["result"], anyInvalid ? "invalid" : verdict["measured"]);
 }
 
 }  // namespace testing_support

@@ -2,13 +2,78 @@
 // follows the measured run: the real sweeps, report, record and pause, but
 // a rehearsal that reads 9 s, so the measured run is 20 sweeps (some
 // 0.15 s) that read 3 s. Everything else is relax19's own.
+//   short_run_program [rehearsal=MICROSECONDS] [plant | plant-early] [clock=SECONDS]
+// rehearsal: the rehearsal's reading instead (over 180 s: no sweeps
+// measured); plant: one stored value of the final solution field made
+// 1 ulp larger once the sweeps are over, before the end reading, as a
+// fault in the last sweep would leave it; plant-early: bit 12 of that
+// value flipped before the first sweep; clock: the calendar's seconds
+// since 1970 the run starts at (POSIX).
 #include "benchmark/driver.h"
+#include "benchmark/grid_fields.h"
 #include "services/process_services.h"
 #include "tests/support/fake_process_times.h"
 
-int main(int, char**) {
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Changes the pattern of one value of the solution field, well inside it.
+void plant(std::uint32_t (*change)(std::uint32_t)) {
+    float& value = relax19::bench::gridFields.solution[relax19::bench::at(100, 64, 64)];
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = change(bits);
+    std::memcpy(&value, &bits, sizeof bits);
+}
+
+// At the measured run's end reading: after its last sweep.
+void plantLate(std::size_t reading) {
+    if (reading == 3) plant([](std::uint32_t bits) { return bits + 1; });
+}
+
+// At its start reading: before its first sweep, bit 12.
+void plantEarly(std::size_t reading) {
+    if (reading == 2) plant([](std::uint32_t bits) { return bits ^ (1u << 12); });
+}
+
+#if !defined(_WIN32)
+bool clockSet = false;
+long long clockSeconds = 0;
+#endif
+
+}  // namespace
+
+#if !defined(_WIN32)
+// The calendar the record's start time is read from.
+extern "C" time_t time(time_t* at) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = clockSet ? static_cast<time_t>(clockSeconds) : now.tv_sec;
+    if (at) *at = seconds;
+    return seconds;
+}
+#endif
+
+int main(int argc, char** argv) {
+    std::uint64_t rehearsal = 9000000;
+    for (int index = 1; index < argc; ++index) {
+        const char* argument = argv[index];
+        if (!std::strncmp(argument, "rehearsal=", 10)) rehearsal = std::strtoull(argument + 10, nullptr, 10);
+        if (!std::strcmp(argument, "plant")) testing_support::beforeReading = plantLate;
+        if (!std::strcmp(argument, "plant-early")) testing_support::beforeReading = plantEarly;
+#if !defined(_WIN32)
+        if (!std::strncmp(argument, "clock=", 6)) {
+            clockSet = true;
+            clockSeconds = std::strtoll(argument + 6, nullptr, 10);
+        }
+#endif
+    }
     // Readings: rehearsal start and end, measured start and end.
-    testing_support::scriptedUserMicroseconds = {0, 9000000, 9000000, 12000000};
+    testing_support::scriptedUserMicroseconds = {0, rehearsal, rehearsal, rehearsal + 3000000};
     relax19::services::startProcessServices();
     relax19::services::runUnderServices(relax19::bench::runBenchmark);
 }
