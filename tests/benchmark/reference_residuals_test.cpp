@@ -20,13 +20,14 @@ using testing_support::bitsOf;
 // held to the reference in full on the building one; there the point is
 // that this processor's reference kernel gives its entries too, which a
 // few dozen counts show as well as hundreds (every count is the same code).
-// Under a memory checker, which slows the reference kernel some ten times,
-// more of them.
+// Under the memory and behaviour checkers, which make a sweep of the
+// reference kernel some hundred times slower (three seconds), a few: every
+// sweep makes the same accesses, and the fast sweeps reach the sample.
 #if defined(RELAX19_TESTS_UNDER_EMULATOR)
 constexpr std::int32_t countsInFull = 20;
 const std::int32_t samples[] = {40};
 #elif defined(RELAX19_TESTS_UNDER_SANITIZER)
-constexpr std::int32_t countsInFull = 60;
+constexpr std::int32_t countsInFull = 5;
 const std::int32_t samples[] = {100};
 #else
 constexpr std::int32_t countsInFull = 300;
