@@ -18,12 +18,18 @@ using testing_support::bitsOf;
 
 // Under an emulator of another processor (qemu), some twenty times slower
 // (a sweep takes seconds where its floating point is emulated in software,
-// as on ppc64le), fewer: the table is the same for every processor, and is held to the
-// reference in full on the building one; there the point is that this
-// processor's reference kernel gives its entries too.
-// So under a memory checker, which slows the reference kernel as much.
-#if defined(RELAX19_TESTS_UNDER_EMULATOR) || defined(RELAX19_TESTS_UNDER_SANITIZER)
-constexpr std::int32_t countsInFull = 60;
+// as on ppc64le), fewer: the table is the same for every processor, and is
+// held to the reference in full on the building one; there the point is
+// that this processor's reference kernel gives its entries too, which a
+// few dozen counts show as well as hundreds (every count is the same code).
+// Under the memory and behaviour checkers, which make a sweep of the
+// reference kernel some hundred times slower (three seconds), a few: every
+// sweep makes the same accesses, and the fast sweeps reach the sample.
+#if defined(RELAX19_TESTS_UNDER_EMULATOR)
+constexpr std::int32_t countsInFull = 20;
+const std::int32_t samples[] = {40};
+#elif defined(RELAX19_TESTS_UNDER_SANITIZER)
+constexpr std::int32_t countsInFull = 5;
 const std::int32_t samples[] = {100};
 #else
 constexpr std::int32_t countsInFull = 300;
