@@ -68,6 +68,8 @@ using Floats = float __attribute__((vector_size(pathLanes * sizeof(float))));
 // in-cache loop slower.
 alignas(64) float newRow[rowLength];
 
+double* ringOf(int m) { return sweepRings[m] + ringLead; }
+
 double* ringRow(double* ring, int j, int k) {
     return ring + (k % ringPlanes) * planeStride + static_cast<std::ptrdiff_t>(j) * rowLength;
 }
@@ -526,10 +528,10 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
 // sweep; the earlier waves' stores there would all be overwritten. The
 // last sweep's residual is returned.
 float relaxWave(int count, const Extents& e, bool finalWave) {
-    for (int m = 0; m < count; ++m) startSweep(sweeps[m], sweepRings[m]);
-    widenPlaneFromSolution(sweepRings[0], 1, e);
-    widenPlaneFromSolution(sweepRings[0], 2, e);
-    for (int m = 1; m < count; ++m) widenPlaneFromSolution(sweepRings[m], 1, e);
+    for (int m = 0; m < count; ++m) startSweep(sweeps[m], ringOf(m));
+    widenPlaneFromSolution(ringOf(0), 1, e);
+    widenPlaneFromSolution(ringOf(0), 2, e);
+    for (int m = 1; m < count; ++m) widenPlaneFromSolution(ringOf(m), 1, e);
     const int last = count - 1;
     for (int front = 2; front <= e.kLast + last; ++front) {
         // In this order each sweep finds plane k + 1 of its ring just made.
@@ -537,8 +539,8 @@ float relaxWave(int count, const Extents& e, bool finalWave) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
             const SweepRole role {m == 0, m == last, m == last && finalWave,
-                                  m == last ? nullptr : sweepRings[m + 1]};
-            if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(sweepRings[m], e.kLast + 1, e);
+                                  m == last ? nullptr : ringOf(m + 1)};
+            if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(ringOf(m), e.kLast + 1, e);
             relaxPlane(sweeps[m], k, e, role);
         }
     }
@@ -572,7 +574,7 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     const Extents e = currentExtents();
     if (!e.hasInterior()) return;
     Sweep& sweep = sweeps[0];
-    startSweep(sweep, sweepRings[0]);
+    startSweep(sweep, ringOf(0));
     for (int k = 1; k <= 3; ++k)
         for (int j = 1; j <= 3; ++j) widenFromSolution(sweep.ring, j, k, e);
     const std::size_t p = at(2, 2, 2);

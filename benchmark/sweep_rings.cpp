@@ -2,6 +2,6 @@
 
 namespace relax19::bench {
 
-alignas(4096) double sweepRings[maxWaveLength][ringPlanes * planeStride];
+alignas(4096) double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
 
 }  // namespace relax19::bench

@@ -12,8 +12,18 @@ namespace relax19::bench {
 // for the reach of its last vector.
 constexpr int maxLanes = 8;
 
-// Rows of widened solution values with room for the last vector's reach.
-constexpr int rowLength = mimax + 2 * maxLanes;
+// Rows of widened solution values with room for the last vector's reach,
+// a whole number of cache lines long.
+constexpr int rowLength = (mimax + 2 * maxLanes + 7) / 8 * 8;
+static_assert(rowLength * sizeof(double) % 64 == 0, "each row starts where its line does");
+
+// Doubles before each ring, so that element 2 of every row, where a row's
+// first vector of points starts, lies at a line's start: the vectors'
+// loads of centres, and of the rows north, south, up and down, then each
+// take one line instead of straddling two (the neighbours at i - 1 and
+// i + 1 still do). Measured on an AMD Zen 5, in one process, in turn: the
+// rows in the cache 6 % faster, the sweeps 2 to 3 %.
+constexpr int ringLead = 6;
 
 // The longest wave of sweeps done together that the start-up may choose
 // (relax_sweeps_waves.h): one ring for each of its sweeps, all of them
@@ -26,6 +36,7 @@ constexpr int ringPlanes = 3;
 constexpr int ringRows = mjmax + 1;
 constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * rowLength;
 
-extern double sweepRings[maxWaveLength][ringPlanes * planeStride];
+// Ring m starts at sweepRings[m] + ringLead; the last line's rest follows the ring.
+extern double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
 
 }  // namespace relax19::bench
