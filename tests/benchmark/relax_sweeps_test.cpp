@@ -25,10 +25,13 @@ using testing_support::SweepsKernel;
 // factors and the separate product and sum give the same bits; which
 // payload a NaN operand would pass on is no part of what is compared.
 void expectSameAsReference(const std::function<void(const std::int32_t&, float&)>& fast, std::int32_t sweeps, const char* what) {
-    const auto start = testing_support::takeSweepState();
+    // Kept from call to call: new pages for each would cost more than the
+    // small fixtures' sweeps.
+    static testing_support::SweepState start, reference;
+    testing_support::takeSweepState(start);
     float referenceGosa = 0.5f;
     relaxSweepsReference(sweeps, referenceGosa);
-    const auto reference = testing_support::takeSweepState();
+    testing_support::takeSweepState(reference);
     testing_support::restoreSweepState(start);
     float fastGosa = 0.5f;
     fast(sweeps, fastGosa);
@@ -63,7 +66,10 @@ TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
     for (const auto& e : extents) {
         // Counts that end in the middle of a wave of sweeps and after one.
         for (const std::int32_t sweeps : {1, 2, 4, 5, 8, 9, 17}) {
-            testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
+            if (seed == 1)
+                testing_support::fillRandomFixture(e[0], e[1], e[2], seed++);
+            else
+                testing_support::refillRandomFixture(e[0], e[1], e[2], seed++);
             // What an earlier call left in nextSolution: the call's last
             // sweep must store every interior point there, and only those.
             std::fill_n(gridFields.nextSolution, fieldElements, -3.0f);
@@ -72,6 +78,22 @@ TEST_P(FastSweeps, RandomFixturesOfEveryShapeMatchReference) {
             expectSameAsReference(GetParam().sweeps, sweeps, what);
         }
     }
+}
+
+// The fixtures above after the first are refilled, not made anew: the
+// same fields, every byte, as a fixture made from scratch, after a larger
+// one that sweeps have run on.
+TEST(RandomFixtures, RefilledAsMadeAnew) {
+    testing_support::fillRandomFixture(37, 11, 7, 3);
+    float gosa = 0.0f;
+    relaxSweepsReference(2, gosa);
+    testing_support::refillRandomFixture(9, 13, 5, 4);
+    const auto refilled = testing_support::takeAllFields();
+    testing_support::fillRandomFixture(9, 13, 5, 4);
+    EXPECT_TRUE(refilled == testing_support::takeAllFields());
+    EXPECT_EQ(imax, 9);
+    EXPECT_EQ(jmax, 13);
+    EXPECT_EQ(kmax, 5);
 }
 
 // Rows whose squared corrections are chosen one by one: every coefficient

@@ -42,7 +42,7 @@ TEST_P(SweepsContract, CountOfZeroOrBelowTouchesNothing) {
         float gosa = 123.5f;
         sweeps(count, gosa);
         EXPECT_EQ(gosa, 123.5f) << count;
-        EXPECT_TRUE(before == testing_support::takeAllFields()) << count;
+        EXPECT_TRUE(testing_support::allFieldsAre(before)) << count;
     }
 }
 
@@ -51,13 +51,16 @@ TEST_P(SweepsContract, ExtentsWithoutInteriorGiveZeroAndChangeNothing) {
     const auto sweeps = GetParam().sweeps;
     const int extents[][3] = {{2, 6, 5}, {9, 2, 5}, {9, 6, 2}, {1, 1, 2}};
     for (const auto& e : extents) {
-        testing_support::fillRandomFixture(e[0], e[1], e[2], 5);
+        if (&e == extents)
+            testing_support::fillRandomFixture(e[0], e[1], e[2], 5);
+        else
+            testing_support::refillRandomFixture(e[0], e[1], e[2], 5);
         const auto before = testing_support::takeAllFields();
         float gosa = 7.0f;
         const std::int32_t count = 2;
         sweeps(count, gosa);
         EXPECT_EQ(bitsOf(gosa), 0u) << e[0] << " x " << e[1] << " x " << e[2];
-        EXPECT_TRUE(before == testing_support::takeAllFields()) << e[0] << " x " << e[1] << " x " << e[2];
+        EXPECT_TRUE(testing_support::allFieldsAre(before)) << e[0] << " x " << e[1] << " x " << e[2];
     }
 }
 

@@ -27,17 +27,8 @@ struct Draw {
     float unitValue() { return static_cast<float>(next() % 1000000u) / 1000000.0f; }
 };
 
-}  // namespace
-
-void fillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed) {
-    imax = iExtent;
-    jmax = jExtent;
-    kmax = kExtent;
-    relaxFactor = 0.8f;
-    initFields();
-    // initFields leaves nextSolution alone; a fixture starts it from zero
-    // whatever an earlier test left there.
-    std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
+// The random values over the used extents, every field but nextSolution.
+void fillRandomValues(std::uint32_t seed) {
     Draw draw {seed * 2654435761ull + 1};
     GridFields& f = gridFields;
     for (int k = 1; k <= kmax; ++k)
@@ -52,6 +43,40 @@ void fillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed
             }
 }
 
+}  // namespace
+
+void fillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed) {
+    imax = iExtent;
+    jmax = jExtent;
+    kmax = kExtent;
+    relaxFactor = 0.8f;
+    initFields();
+    // initFields leaves nextSolution alone; a fixture starts it from zero
+    // whatever an earlier test left there.
+    std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
+    fillRandomValues(seed);
+}
+
+void refillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed) {
+    // What initFields' clearing pass would find non-zero: the last
+    // fixture's values, over its extents, and whatever sweeps stored.
+    GridFields& f = gridFields;
+    for (int k = 1; k <= kmax; ++k)
+        for (int j = 1; j <= jmax; ++j) {
+            const std::size_t row = at(1, j, k);
+            for (auto& component : f.coeff) std::fill_n(component + row, imax, 0.0f);
+            std::fill_n(f.mask + row, imax, 0.0f);
+            std::fill_n(f.source + row, imax, 0.0f);
+        }
+    std::memset(gridFields.solution, 0, sizeof gridFields.solution);
+    std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
+    imax = iExtent;
+    jmax = jExtent;
+    kmax = kExtent;
+    relaxFactor = 0.8f;
+    fillRandomValues(seed);
+}
+
 void setStandardProblem() {
     setUpProblem();
     std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
@@ -59,9 +84,13 @@ void setStandardProblem() {
 
 SweepState takeSweepState() {
     SweepState state;
-    state.solution.assign(gridFields.solution, gridFields.solution + fieldElements);
-    state.nextSolution.assign(gridFields.nextSolution, gridFields.nextSolution + fieldElements);
+    takeSweepState(state);
     return state;
+}
+
+void takeSweepState(SweepState& into) {
+    into.solution.assign(gridFields.solution, gridFields.solution + fieldElements);
+    into.nextSolution.assign(gridFields.nextSolution, gridFields.nextSolution + fieldElements);
 }
 
 void restoreSweepState(const SweepState& state) {
@@ -72,6 +101,11 @@ void restoreSweepState(const SweepState& state) {
 std::vector<float> takeAllFields() {
     const float* first = reinterpret_cast<const float*>(&gridFields);
     return std::vector<float>(first, first + sizeof(GridFields) / sizeof(float));
+}
+
+bool allFieldsAre(const std::vector<float>& taken) {
+    return taken.size() * sizeof(float) == sizeof(GridFields) &&
+           std::memcmp(taken.data(), &gridFields, sizeof(GridFields)) == 0;
 }
 
 std::uint32_t bitsOf(float value) {

@@ -12,6 +12,12 @@ namespace testing_support {
 // 1.0 but 0.0 at about one point in seven.
 void fillRandomFixture(int imax, int jmax, int kmax, std::uint32_t seed);
 
+// The same fields as fillRandomFixture gives, for a fixture that follows
+// one made by it or by this, with nothing but sweeps run since: only the
+// last fixture's extents and the two fields sweeps store into are cleared,
+// not every field's whole storage.
+void refillRandomFixture(int imax, int jmax, int kmax, std::uint32_t seed);
+
 // The standard benchmark problem: 256 x 128 x 128, factor 0.8, initFields.
 void setStandardProblem();
 
@@ -20,10 +26,14 @@ struct SweepState {
     std::vector<float> nextSolution;
 };
 SweepState takeSweepState();
+// Into a state taken before, its storage kept.
+void takeSweepState(SweepState& into);
 void restoreSweepState(const SweepState& state);
 
 // Every byte of all fourteen fields, to show a routine changed nothing.
 std::vector<float> takeAllFields();
+// Whether all fourteen fields hold, every byte, what takeAllFields took.
+bool allFieldsAre(const std::vector<float>& taken);
 
 std::uint32_t bitsOf(float value);
 
