@@ -23,6 +23,18 @@ struct ShortRun {
     std::vector<std::string> lines;
 };
 
+// A rehearsal that reads 90 s: 2 measured sweeps, which is as real a
+// check of what follows them, for less of the processor's time.
+const std::string twoSweeps = "rehearsal=90000000";
+
+// Under an emulator a sweep takes a second or more: there the runs that
+// check what becomes of the record, not what the sweeps give, make 2
+// measured sweeps instead of 20.
+std::vector<std::string> sweepsOfRecordChecks() {
+    if (underEmulation()) return {twoSweeps};
+    return {};
+}
+
 ShortRun shortRun(const std::vector<std::pair<std::string, std::string>>& environment, const std::string& directory = "",
                   const std::vector<std::string>& arguments = {}) {
     ChildOptions options;
@@ -51,21 +63,22 @@ std::string scratchFolder(const char* stem) {
 
 TEST(RunRecord, RecordSaysWhatTheReportSaysAndAppends) {
     const std::string path = temporaryPath("record");
-    const ShortRun first = shortRun({{"RELAX19_RECORD", path}});
+    const ShortRun first = shortRun({{"RELAX19_RECORD", path}}, "", sweepsOfRecordChecks());
     expectCompleteRun(first);
     EXPECT_EQ(first.result.error, "");
     const std::string afterFirst = readFile(path);
     auto records = parseRecordLines(afterFirst);
     ASSERT_EQ(records.size(), 1u) << afterFirst;
     expectRecordMatchesReport(records[0], first.lines, windowsPrograms());
-    // The real sweeps, 20 of them: the reference kernel's residual.
-    EXPECT_EQ(records[0]["measured"]["sweeps"], 20);
+    // The real sweeps, 20 of them (2 under an emulator): the reference
+    // kernel's residual.
+    EXPECT_EQ(records[0]["measured"]["sweeps"], underEmulation() ? 2 : 20);
     EXPECT_EQ(records[0]["verdict"]["result"], "valid");
     EXPECT_EQ(records[0]["verdict"]["measured"], "valid");
     EXPECT_EQ(records[0]["verdict"]["measured_reference_bits"], records[0]["measured"]["gosa_bits"]);
 
     // A second run appends its own line and leaves the first as it was.
-    const ShortRun second = shortRun({{"RELAX19_RECORD", path}});
+    const ShortRun second = shortRun({{"RELAX19_RECORD", path}}, "", sweepsOfRecordChecks());
     expectCompleteRun(second);
     const std::string afterSecond = readFile(path);
     EXPECT_EQ(afterSecond.rfind(afterFirst, 0), 0u);
@@ -78,7 +91,7 @@ TEST(RunRecord, RecordSaysWhatTheReportSaysAndAppends) {
 // A record that cannot be written is said on standard error; the report,
 // the pause and the status are those of a run without it.
 TEST(RunRecord, UnwritableRecordWarnsAndChangesNothingElse) {
-    const ShortRun without = shortRun({});
+    const ShortRun without = shortRun({}, "", sweepsOfRecordChecks());
     expectCompleteRun(without);
     const std::string folder = scratchFolder("record-folder");
     struct Case {
@@ -95,7 +108,7 @@ TEST(RunRecord, UnwritableRecordWarnsAndChangesNothingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const ShortRun run = shortRun({{"RELAX19_RECORD", c.name}});
+        const ShortRun run = shortRun({{"RELAX19_RECORD", c.name}}, "", sweepsOfRecordChecks());
         expectCompleteRun(run);
         EXPECT_EQ(run.result.output, without.result.output);
         const std::string start = "vexlog: error (202): results record not written, file " + c.name.substr(0, 200);
@@ -135,9 +148,7 @@ TEST(RunRecord, VerdictOfWhatTheRunDid) {
         bool posixOnly = false;
         const char* startUtc = "";  // null: JSON's null; empty: the clock's own
     };
-    // Most rows sweep 2 times after the rehearsal (a rehearsal that reads
-    // 90 s), which is as real a check, for less of the processor's time.
-    const std::string twoSweeps = "rehearsal=90000000";
+    // Most rows sweep 2 times after the rehearsal.
     const Case cases[] = {
         {"20 sweeps", {}, {}, 0, "valid", "valid", "valid", ""},
         {"2 sweeps", {twoSweeps}, {}, 0, "valid", "valid", "valid", ""},
@@ -220,7 +231,7 @@ TEST(RunRecord, NoRecordWithoutAName) {
     const std::vector<std::pair<std::string, std::string>> settings[] = {{}, {{"RELAX19_RECORD", ""}},
                                                                          {{"RELAX19_RECORD", "  "}}};
     for (const auto& environment : settings) {
-        const ShortRun run = shortRun(environment, folder);
+        const ShortRun run = shortRun(environment, folder, sweepsOfRecordChecks());
         expectCompleteRun(run);
         EXPECT_EQ(run.result.error, "");
         // Nothing was created in the working directory (nor, blank, as a
@@ -269,6 +280,7 @@ ChildResult runRow(const RecordRow& row) {
     ChildOptions options;
     options.unset = {"TES_PRINT", "TESS_BUFFERED", "TESS0", "TES_DIAGNOSTIC_LOG_FILE", "RELAX19_RECORD"};
     options.input = InputFrom::devNull;
+    if (std::string(row.program) == SHORT_RUN_PROGRAM) options.arguments = sweepsOfRecordChecks();
     row.setUp(options);
     return runChild(row.program, options, underEmulation() ? 300 : 60);
 }
@@ -558,6 +570,7 @@ TEST(RunRecord, RunsEndingAtOnceAppendWholeLines) {
         options.unset = {"TES_PRINT", "TESS_BUFFERED", "TESS0", "TES_DIAGNOSTIC_LOG_FILE"};
         options.environment = {{"RELAX19_RECORD", path}};
         options.input = InputFrom::devNull;
+        options.arguments = sweepsOfRecordChecks();
         children.push_back(startChild(SHORT_RUN_PROGRAM, options));
     }
     for (Child& child : children) {
