@@ -27,7 +27,8 @@ using testing_support::bitsOf;
 // sweep makes the same accesses, and the fast sweeps reach the sample.
 #if defined(RELAX19_TESTS_UNDER_EMULATOR)
 constexpr std::int32_t countsInFull = 20;
-const std::int32_t samples[] = {40};
+// Past those: 23 fast sweeps in one call, in waves, the last one shorter.
+const std::int32_t samples[] = {24};
 #elif defined(RELAX19_TESTS_UNDER_SANITIZER)
 constexpr std::int32_t countsInFull = 5;
 const std::int32_t samples[] = {100};
