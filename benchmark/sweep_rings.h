@@ -22,7 +22,7 @@ static_assert(rowLength * sizeof(double) % 64 == 0, "each row starts where its l
 // loads of centres, and of the rows north, south, up and down, then each
 // take one line instead of straddling two (the neighbours at i - 1 and
 // i + 1 still do). Measured on an AMD Zen 5, in one process, in turn: the
-// rows in the cache 6 % faster, the sweeps 2 to 3 %.
+// rows in the cache 3 to 9 % faster, the sweeps 1 to 3 % (three runs).
 constexpr int ringLead = 6;
 
 // The longest wave of sweeps done together that the start-up may choose
