@@ -27,6 +27,13 @@ struct Draw {
     float unitValue() { return static_cast<float>(next() % 1000000u) / 1000000.0f; }
 };
 
+void useExtents(int iExtent, int jExtent, int kExtent) {
+    imax = iExtent;
+    jmax = jExtent;
+    kmax = kExtent;
+    relaxFactor = 0.8f;
+}
+
 // The random values over the used extents, every field but nextSolution.
 void fillRandomValues(std::uint32_t seed) {
     Draw draw {seed * 2654435761ull + 1};
@@ -46,10 +53,7 @@ void fillRandomValues(std::uint32_t seed) {
 }  // namespace
 
 void fillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t seed) {
-    imax = iExtent;
-    jmax = jExtent;
-    kmax = kExtent;
-    relaxFactor = 0.8f;
+    useExtents(iExtent, jExtent, kExtent);
     initFields();
     // initFields leaves nextSolution alone; a fixture starts it from zero
     // whatever an earlier test left there.
@@ -70,10 +74,7 @@ void refillRandomFixture(int iExtent, int jExtent, int kExtent, std::uint32_t se
         }
     std::memset(gridFields.solution, 0, sizeof gridFields.solution);
     std::memset(gridFields.nextSolution, 0, sizeof gridFields.nextSolution);
-    imax = iExtent;
-    jmax = jExtent;
-    kmax = kExtent;
-    relaxFactor = 0.8f;
+    useExtents(iExtent, jExtent, kExtent);
     fillRandomValues(seed);
 }
 
