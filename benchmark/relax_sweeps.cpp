@@ -17,6 +17,8 @@
 //   and for a row that leaves the binade, the residual chain of the
 //   previous row is summed inside the vector loop of the current one, so
 //   the processor overlaps its latency with the work;
+// - in a wave, the sweeps after the first ask for the plane the first takes
+//   next while they work, so that it finds that one in the cache as well;
 // - products of two widened single-precision values, which are exact in
 //   double, are added fused where the path has FMA;
 // - the last sweep of a wave stores each row's new values into solution
@@ -137,7 +139,37 @@ struct SweepRole {
     bool writesSolution;      // the last: stores its new values into solution
     bool writesNextSolution;  // the last of the call's last wave: into nextSolution as well
     double* followerRing;     // every other one: the ring of the sweep after it, which it fills
+    int place;                // its place in the wave, from 0
+    int waveLength;
 };
+
+// The fields a sweep reads of a plane and only reads.
+constexpr int readOnlyFields = 12;
+const float* readOnlyField(int n) {
+    return n < 10 ? gridFields.coeff[n] : n == 10 ? gridFields.mask : gridFields.source;
+}
+
+// The first sweep of a wave reads its planes from memory, the others find
+// theirs in the cache, where it left them. So while the others go through
+// their planes, they ask for the plane the first takes next, row by row,
+// each its share of the fields (the last also the solution plane the first
+// widens then): memory delivers it under their arithmetic instead of while
+// the first waits. A request into the nearest cache only: no value is read
+// or changed. Measured on an AMD Zen 5, in one process, in turn: waves of 5
+// and of 3 1.13 times as fast with AVX-512, 1.00 to 1.03 with AVX2; asked
+// into the second-level cache only, or two planes ahead, or by the first
+// sweep for itself, no faster or slower. Always inlined and without a
+// lambda: GCC takes a routine that only asks for one without effect and
+// drops its calls.
+[[gnu::always_inline]] inline void askForFirstSweepsNextRow(const SweepRole& role, int j, int k, const Extents& e) {
+    const int kNext = k + role.place + 1;
+    if (role.place == 0 || kNext > e.kLast) return;
+    const int others = role.waveLength - 1;
+    for (int n = (role.place - 1) * readOnlyFields / others; n < role.place * readOnlyFields / others; ++n)
+        for (int i = 0; i < mimax; i += 16) __builtin_prefetch(readOnlyField(n) + at(1, j, kNext) + i, 0, 3);
+    if (role.place == others)
+        for (int i = 0; i < mimax; i += 16) __builtin_prefetch(gridFields.solution + at(1, j, kNext + 1) + i, 0, 3);
+}
 
 // Plane k of points of one sweep. A sweep that reads solution widens its
 // plane k + 1 a row ahead of the row of points; a sweep that another
@@ -154,6 +186,7 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
     }
     for (int j = 2; j <= e.jLast; ++j) {
         if (role.readsSolution) widenFromSolution(sweep.ring, j + 1, k + 1, e);
+        askForFirstSweepsNextRow(role, j, k, e);
         const std::size_t p = at(2, j, k);
         const double* centreRow = ringRow(sweep.ring, j, k);
         if (role.writesSolution) {
@@ -202,7 +235,7 @@ float relaxWave(int count, const Extents& e, bool finalWave) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
             const SweepRole role {m == 0, m == last, m == last && finalWave,
-                                  m == last ? nullptr : ringOf(m + 1)};
+                                  m == last ? nullptr : ringOf(m + 1), m, count};
             if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(ringOf(m), e.kLast + 1, e);
             relaxPlane(sweeps[m], k, e, role);
         }
