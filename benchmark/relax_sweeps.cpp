@@ -156,11 +156,12 @@ const float* readOnlyField(int n) {
 // widens then): memory delivers it under their arithmetic instead of while
 // the first waits. A request into the nearest cache only: no value is read
 // or changed. Measured on an AMD Zen 5, in one process, in turn: waves of 5
-// and of 3 1.13 times as fast with AVX-512, 1.00 to 1.03 with AVX2; asked
-// into the second-level cache only, or two planes ahead, or by the first
-// sweep for itself, no faster or slower. Always inlined and without a
-// lambda: GCC takes a routine that only asks for one without effect and
-// drops its calls.
+// and of 3 1.13 times as fast with AVX-512, 1.00 to 1.03 with AVX2, 1.02
+// to 1.05 on the generic path. Asked into the second-level cache only: no
+// faster; two planes ahead, by the last sweep alone, or by each sweep for
+// its own next rows: slower. Always inlined and without a lambda: GCC
+// takes a routine that only asks for one without effect and drops its
+// calls.
 [[gnu::always_inline]] inline void askForFirstSweepsNextRow(const SweepRole& role, int j, int k, const Extents& e) {
     const int kNext = k + role.place + 1;
     if (role.place == 0 || kNext > e.kLast) return;
