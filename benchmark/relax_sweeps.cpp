@@ -135,18 +135,25 @@ void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centre
 
 // What a sweep does in its wave.
 struct SweepRole {
-    bool readsSolution;       // the first: widens solution into its ring, a plane ahead
-    bool writesSolution;      // the last: stores its new values into solution
-    bool writesNextSolution;  // the last of the call's last wave: into nextSolution as well
-    double* followerRing;     // every other one: the ring of the sweep after it, which it fills
-    int place;                // its place in the wave, from 0
+    int place;  // in the wave, from 0
     int waveLength;
+    bool inFinalWave;      // the call's last wave
+    double* followerRing;  // every sweep but the last: the ring of the sweep after it, which it fills
+
+    // The first widens solution into its ring, a plane ahead.
+    bool readsSolution() const { return place == 0; }
+    // The last stores its new values into solution.
+    bool writesSolution() const { return place == waveLength - 1; }
+    // The last of the call's last wave: into nextSolution as well.
+    bool writesNextSolution() const { return writesSolution() && inFinalWave; }
 };
 
-// The fields a sweep reads of a plane and only reads.
-constexpr int readOnlyFields = 12;
+// The fields a sweep reads of a plane and only reads: the coefficients,
+// the mask and the source.
+constexpr int coeffComponents = sizeof gridFields.coeff / sizeof gridFields.coeff[0];
+constexpr int readOnlyFields = coeffComponents + 2;
 const float* readOnlyField(int n) {
-    return n < 10 ? gridFields.coeff[n] : n == 10 ? gridFields.mask : gridFields.source;
+    return n < coeffComponents ? gridFields.coeff[n] : n == coeffComponents ? gridFields.mask : gridFields.source;
 }
 
 // The first sweep of a wave reads its planes from memory, the others find
@@ -164,11 +171,11 @@ const float* readOnlyField(int n) {
 // calls.
 [[gnu::always_inline]] inline void askForFirstSweepsNextRow(const SweepRole& role, int j, int k, const Extents& e) {
     const int kNext = k + role.place + 1;
-    if (role.place == 0 || kNext > e.kLast) return;
+    if (role.readsSolution() || kNext > e.kLast) return;
     const int others = role.waveLength - 1;
     for (int n = (role.place - 1) * readOnlyFields / others; n < role.place * readOnlyFields / others; ++n)
         for (int i = 0; i < mimax; i += 16) __builtin_prefetch(readOnlyField(n) + at(1, j, kNext) + i, 0, 3);
-    if (role.place == others)
+    if (role.writesSolution())
         for (int i = 0; i < mimax; i += 16) __builtin_prefetch(gridFields.solution + at(1, j, kNext + 1) + i, 0, 3);
 }
 
@@ -177,23 +184,23 @@ const float* readOnlyField(int n) {
 // follows hands its new values on in that one's ring, with the boundary
 // values from solution around them.
 void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
-    if (role.readsSolution) {
+    if (role.readsSolution()) {
         widenFromSolution(sweep.ring, 1, k + 1, e);
         widenFromSolution(sweep.ring, 2, k + 1, e);
     }
-    if (!role.writesSolution) {
+    if (!role.writesSolution()) {
         widenFromSolution(role.followerRing, 1, k, e);
         widenFromSolution(role.followerRing, e.jLast + 1, k, e);
     }
     for (int j = 2; j <= e.jLast; ++j) {
-        if (role.readsSolution) widenFromSolution(sweep.ring, j + 1, k + 1, e);
+        if (role.readsSolution()) widenFromSolution(sweep.ring, j + 1, k + 1, e);
         askForFirstSweepsNextRow(role, j, k, e);
         const std::size_t p = at(2, j, k);
         const double* centreRow = ringRow(sweep.ring, j, k);
-        if (role.writesSolution) {
+        if (role.writesSolution()) {
             relaxRowInSlot<true>(k, p, e, centreRow, nullptr, sweep);
             std::memcpy(gridFields.solution + p, newRow, sizeof(float) * e.points());
-            if (role.writesNextSolution)
+            if (role.writesNextSolution())
                 std::memcpy(gridFields.nextSolution + p, newRow, sizeof(float) * e.points());
         } else {
             double* out = ringRow(role.followerRing, j, k);
@@ -235,9 +242,8 @@ float relaxWave(int count, const Extents& e, bool finalWave) {
         for (int m = 0; m < count; ++m) {
             const int k = front - m;
             if (k < 2 || k > e.kLast) continue;
-            const SweepRole role {m == 0, m == last, m == last && finalWave,
-                                  m == last ? nullptr : ringOf(m + 1), m, count};
-            if (!role.readsSolution && k == e.kLast) widenPlaneFromSolution(ringOf(m), e.kLast + 1, e);
+            const SweepRole role {m, count, finalWave, m == last ? nullptr : ringOf(m + 1)};
+            if (!role.readsSolution() && k == e.kLast) widenPlaneFromSolution(ringOf(m), e.kLast + 1, e);
             relaxPlane(sweeps[m], k, e, role);
         }
     }
