@@ -17,8 +17,10 @@
 //   and for a row that leaves the binade, the residual chain of the
 //   previous row is summed inside the vector loop of the current one, so
 //   the processor overlaps its latency with the work;
-// - in a wave, the sweeps after the first ask for the plane the first takes
-//   next while they work, so that it finds that one in the cache as well;
+// - in a wave, the sweeps after the first ask memory for the plane the
+//   first takes next while they work, so that it finds that one in the
+//   cache as well, and the last for the rows it stores into next: spread
+//   over each row, so that memory works under the arithmetic;
 // - products of two widened single-precision values, which are exact in
 //   double, are added fused where the path has FMA;
 // - the last sweep of a wave stores each row's new values into solution
@@ -118,19 +120,19 @@ void widenPlaneFromSolution(double* ring, int k, const Extents& e) {
 }
 
 // relaxRow for each ring slot that plane k can be in.
-template <bool WritesSolution>
+template <bool WritesSolution, bool Asks>
 constexpr void (*rowInSlot[ringPlanes])(std::size_t, int, double, const double*, double*, double*, ResidualChain&,
-                                        RunSums&, float&) = {relaxRow<0, WritesSolution>, relaxRow<1, WritesSolution>,
-                                                   relaxRow<2, WritesSolution>};
+                                        RunSums&, float&, const RowRequests&) = {
+    relaxRow<0, WritesSolution, Asks>, relaxRow<1, WritesSolution, Asks>, relaxRow<2, WritesSolution, Asks>};
 
-template <bool WritesSolution>
+template <bool WritesSolution, bool Asks>
 void relaxRowInSlot(int k, std::size_t p, const Extents& e, const double* centreRow, double* widenedOut,
-                    Sweep& sweep) {
+                    Sweep& sweep, const RowRequests& requests) {
     static_assert(ringPlanes == 3, "one relaxRow for each slot");
     startRunSums(sweep.runSums, sweep.binade);
-    rowInSlot<WritesSolution>[k % ringPlanes](p, e.points(), e.omega, centreRow, widenedOut,
-                                              sweep.squares[sweep.current], sweep.previous, sweep.runSums,
-                                              sweep.residual);
+    rowInSlot<WritesSolution, Asks>[k % ringPlanes](p, e.points(), e.omega, centreRow, widenedOut,
+                                                    sweep.squares[sweep.current], sweep.previous, sweep.runSums,
+                                                    sweep.residual, requests);
 }
 
 // What a sweep does in its wave.
@@ -158,26 +160,34 @@ const float* readOnlyField(int n) {
 
 // The first sweep of a wave reads its planes from memory, the others find
 // theirs in the cache, where it left them. So while the others go through
-// their planes, they ask for the plane the first takes next, row by row,
-// each its share of the fields (the last also the solution plane the first
+// their rows, they ask for the plane the first takes next, row by row,
+// each its share of the fields (the last also the solution row the first
 // widens then): memory delivers it under their arithmetic instead of while
-// the first waits. A request into the nearest cache only: no value is read
-// or changed. Measured on an AMD Zen 5, in one process, in turn: waves of 5
-// and of 3 1.13 times as fast with AVX-512, 1.00 to 1.03 with AVX2, 1.02
-// to 1.05 on the generic path. Asked into the second-level cache only: no
-// faster; two planes ahead, by the last sweep alone, or by each sweep for
-// its own next rows: slower. Always inlined and without a lambda: GCC
-// takes a routine that only asks for one without effect and drops its
-// calls.
-[[gnu::always_inline]] inline void askForFirstSweepsNextRow(const SweepRole& role, int j, int k, const Extents& e) {
+// the first waits. The last also asks for the next row of solution it
+// stores into, and in the call's final wave of nextSolution, for writing:
+// their lines come in before the stores reach them. Measured on an AMD
+// Zen 5, in one process, in turn, against the same requests all at each
+// row's start: calls of 3 sweeps 1.12 to 1.16 times as fast and waves of
+// 5 1.02 to 1.05 with AVX-512, 1.10 to 1.16 with AVX2; waves of 3 in long
+// calls then sweep within 6 % of waves of 5. Each sweep asking for its
+// own next rows, or for the rows of its follower's ring it fills, was
+// slower; into the second-level cache only, or past the caches, no faster.
+RowRequests rowRequests(const SweepRole& role, int j, int k, const Extents& e) {
+    RowRequests requests {};
+    if (role.readsSolution()) return requests;
+    if (role.writesSolution() && j < e.jLast) {
+        requests.writes[requests.writeCount++] = gridFields.solution + at(1, j + 1, k);
+        if (role.writesNextSolution()) requests.writes[requests.writeCount++] = gridFields.nextSolution + at(1, j + 1, k);
+    }
     const int kNext = k + role.place + 1;
-    if (role.readsSolution() || kNext > e.kLast) return;
+    if (kNext > e.kLast) return requests;
     const int others = role.waveLength - 1;
     for (int n = (role.place - 1) * readOnlyFields / others; n < role.place * readOnlyFields / others; ++n)
-        for (int i = 0; i < mimax; i += 16) __builtin_prefetch(readOnlyField(n) + at(1, j, kNext) + i, 0, 3);
-    if (role.writesSolution())
-        for (int i = 0; i < mimax; i += 16) __builtin_prefetch(gridFields.solution + at(1, j, kNext + 1) + i, 0, 3);
+        requests.reads[requests.readCount++] = readOnlyField(n) + at(1, j, kNext);
+    if (role.writesSolution()) requests.reads[requests.readCount++] = gridFields.solution + at(1, j, kNext + 1);
+    return requests;
 }
+static_assert(RowRequests::mostReads >= readOnlyFields + 1, "a wave of two: the one sweep after the first asks for all");
 
 // Plane k of points of one sweep. A sweep that reads solution widens its
 // plane k + 1 a row ahead of the row of points; a sweep that another
@@ -194,17 +204,17 @@ void relaxPlane(Sweep& sweep, int k, const Extents& e, const SweepRole& role) {
     }
     for (int j = 2; j <= e.jLast; ++j) {
         if (role.readsSolution()) widenFromSolution(sweep.ring, j + 1, k + 1, e);
-        askForFirstSweepsNextRow(role, j, k, e);
+        const RowRequests requests = rowRequests(role, j, k, e);
         const std::size_t p = at(2, j, k);
         const double* centreRow = ringRow(sweep.ring, j, k);
         if (role.writesSolution()) {
-            relaxRowInSlot<true>(k, p, e, centreRow, nullptr, sweep);
+            relaxRowInSlot<true, true>(k, p, e, centreRow, nullptr, sweep, requests);
             std::memcpy(gridFields.solution + p, newRow, sizeof(float) * e.points());
             if (role.writesNextSolution())
                 std::memcpy(gridFields.nextSolution + p, newRow, sizeof(float) * e.points());
         } else {
             double* out = ringRow(role.followerRing, j, k);
-            relaxRowInSlot<false>(k, p, e, centreRow, out, sweep);
+            relaxRowInSlot<false, true>(k, p, e, centreRow, out, sweep, requests);
             // The new values fill indices 2 .. iLast and the last vector
             // runs past them: the boundary and the zeros go back after.
             out[0] = 0.0;
@@ -283,7 +293,7 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     const std::size_t p = at(2, 2, 2);
     const double* centreRow = ringRow(sweep.ring, 2, 2);
     for (std::int32_t row = 0; row < rowCount; ++row) {
-        relaxRowInSlot<true>(2, p, e, centreRow, nullptr, sweep);
+        relaxRowInSlot<true, false>(2, p, e, centreRow, nullptr, sweep, RowRequests {});
         handRowToResidual(sweep, e);
     }
     sweep.previous.finish(sweep.residual);

@@ -21,6 +21,21 @@ namespace {
 // in-cache loop slower.
 alignas(64) float newRow[rowLength];
 
+// Rows of other planes and rows that a sweep asks memory for while one of
+// its rows runs (the schedule decides which): every element from 1 to
+// iLast + 1 of each, a line at every sixteenth point of the row, so that
+// the requests go out spread over the row. Asked for all at once at the
+// row's start, they waited for each other and for the memory, and the
+// sweeps with them. A request into the nearest cache only: no value is
+// read or changed.
+struct RowRequests {
+    static constexpr int mostReads = 13;
+    const float* reads[mostReads];   // rows to read
+    int readCount;
+    const float* writes[2];  // rows to store into
+    int writeCount;
+};
+
 struct RelaxedVector {
     Floats newValues;
     Doubles squares;
@@ -31,10 +46,12 @@ struct RelaxedVector {
 // every other sweep hands them on widened, into the follower's ring row
 // `widenedOut` at index i. The eight neighbouring rows lie at fixed
 // offsets from the centre row once the ring slot of plane k is a
-// constant: one pointer for all nine.
-template <int KSlot, bool WritesSolution>
+// constant: one pointer for all nine. `requests` go out while the row runs
+// (Asks); the rows in the cache ask for nothing and test for nothing.
+template <int KSlot, bool WritesSolution, bool Asks>
 void relaxRow(std::size_t base, int points, double omega, const double* centreRow, double* widenedOut,
-              double* rowSquares, ResidualChain& previousRow, RunSums& runSums, float& gosa) {
+              double* rowSquares, ResidualChain& previousRow, RunSums& runSums, float& gosa,
+              const RowRequests& requests) {
     const GridFields& f = gridFields;
     // Local copies: the stores to the fields cannot touch them, so the
     // residual stays in a register instead of going through memory.
@@ -101,10 +118,17 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         }
         return RelaxedVector {newValues, correction * correction};
     };
+    // Each line of the requested rows from element `at` on. Sixteen
+    // singles are a line.
+    auto ask = [&](int at) __attribute__((always_inline)) {
+        for (int n = 0; n < requests.readCount; ++n) __builtin_prefetch(requests.reads[n] + at, 0, 3);
+        for (int n = 0; n < requests.writeCount; ++n) __builtin_prefetch(requests.writes[n] + at, 1, 3);
+    };
     // A whole vector: its values and squares stored, and the previous
     // row's residual, in order, while the vectors run.
     auto relaxWholeVector = [&](int first) __attribute__((always_inline)) {
         const RelaxedVector v = relaxVector(first);
+        if (Asks && first % 16 == 0) ask(first);
         if constexpr (WritesSolution) std::memcpy(newRow + first, &v.newValues, sizeof v.newValues);
         std::memcpy(rowSquares + first, &v.squares, sizeof v.squares);
         for (int n = 0; n < runsPerVector; ++n)
@@ -134,6 +158,7 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         for (int n = 0; n < runsPerVector; ++n)
             if (previous.nextRun < previous.runs) previous.addRun(residual);
     }
+    if (Asks) ask(points + 1);
     previousRow = previous;
     gosa = residual;
 }
