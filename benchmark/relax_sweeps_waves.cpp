@@ -17,7 +17,9 @@ int waveLengthForCaches(const platform::ProcessorCaches& caches) {
     // for 3.5 % of speed. So waves of 5 where the second level is that
     // large and the last level holds their planes with half as much again
     // to spare for the streams passing through, else 4, which fits the
-    // last-level caches of common processors.
+    // last-level caches of common processors. With the requests spread
+    // over the rows (relax_sweeps.cpp), waves of 5 still swept 0.99 to
+    // 1.03 times as fast as waves of 4 on the Zen 5, 1.02 in the median.
     constexpr long long planesOfAWave = 5LL * 2700 * 1024;
     if (caches.secondLevel >= 1024 * 1024 && caches.lastLevel >= planesOfAWave * 3 / 2) return 5;
     return 4;
