@@ -177,7 +177,8 @@ RowRequests rowRequests(const SweepRole& role, int j, int k, const Extents& e) {
     if (role.readsSolution()) return requests;
     if (role.writesSolution() && j < e.jLast) {
         requests.writes[requests.writeCount++] = gridFields.solution + at(1, j + 1, k);
-        if (role.writesNextSolution()) requests.writes[requests.writeCount++] = gridFields.nextSolution + at(1, j + 1, k);
+        if (role.writesNextSolution())
+            requests.writes[requests.writeCount++] = gridFields.nextSolution + at(1, j + 1, k);
     }
     const int kNext = k + role.place + 1;
     if (kNext > e.kLast) return requests;
@@ -187,7 +188,8 @@ RowRequests rowRequests(const SweepRole& role, int j, int k, const Extents& e) {
     if (role.writesSolution()) requests.reads[requests.readCount++] = gridFields.solution + at(1, j, kNext + 1);
     return requests;
 }
-static_assert(RowRequests::mostReads >= readOnlyFields + 1, "a wave of two: the one sweep after the first asks for all");
+static_assert(RowRequests::mostReads >= readOnlyFields + 1,
+              "in a wave of two, the one sweep after the first asks for all");
 
 // Plane k of points of one sweep. A sweep that reads solution widens its
 // plane k + 1 a row ahead of the row of points; a sweep that another

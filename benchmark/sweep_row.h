@@ -119,8 +119,8 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         return RelaxedVector {newValues, correction * correction};
     };
     // Each line of the requested rows from element `at` on. Sixteen
-    // singles are a line. Always inlined: called, a routine that only
-    // asks is one GCC takes for one without effect, and drops.
+    // singles are a line. Always inlined: GCC takes a routine that only
+    // asks for lines for one without effect, and drops its calls.
     auto ask = [&](int at) __attribute__((always_inline)) {
         for (int n = 0; n < requests.readCount; ++n) __builtin_prefetch(requests.reads[n] + at, 0, 3);
         for (int n = 0; n < requests.writeCount; ++n) __builtin_prefetch(requests.writes[n] + at, 1, 3);
