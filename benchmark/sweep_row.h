@@ -23,13 +23,14 @@ alignas(64) float newRow[rowLength];
 
 // Rows of other planes and rows that a sweep asks memory for while one of
 // its rows runs (the schedule decides which): every element from 1 to
-// iLast + 1 of each, a line at every sixteenth point of the row, so that
-// the requests go out spread over the row. Asked for all at once at the
-// row's start, they waited for each other and for the memory, and the
-// sweeps with them. A request into the nearest cache only: no value is
-// read or changed.
+// iLast + 1 of each, a line at every sixteenth point (a line of singles),
+// so that the requests go out spread over the row. Asked for all at once
+// at the row's start, they waited for each other and for the memory, and
+// the sweeps with them. A request into the nearest cache only: no value
+// is read or changed.
 struct RowRequests {
-    static constexpr int mostReads = 13;
+    // Every read-only field (coefficients, mask, source) and solution.
+    static constexpr int mostReads = sizeof gridFields.coeff / sizeof gridFields.coeff[0] + 3;
     const float* reads[mostReads];   // rows to read
     int readCount;
     const float* writes[2];  // rows to store into
@@ -118,9 +119,10 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
         }
         return RelaxedVector {newValues, correction * correction};
     };
-    // Each line of the requested rows from element `at` on. Sixteen
-    // singles are a line. Always inlined: GCC takes a routine that only
-    // asks for lines for one without effect, and drops its calls.
+    // Each line of the requested rows from element `at` on. Always
+    // inlined: GCC takes a routine that only asks for lines for one
+    // without effect, and drops its calls.
+    constexpr int singlesPerLine = 64 / sizeof(float);
     auto ask = [&](int at) __attribute__((always_inline)) {
         for (int n = 0; n < requests.readCount; ++n) __builtin_prefetch(requests.reads[n] + at, 0, 3);
         for (int n = 0; n < requests.writeCount; ++n) __builtin_prefetch(requests.writes[n] + at, 1, 3);
@@ -129,7 +131,7 @@ void relaxRow(std::size_t base, int points, double omega, const double* centreRo
     // row's residual, in order, while the vectors run.
     auto relaxWholeVector = [&](int first) __attribute__((always_inline)) {
         const RelaxedVector v = relaxVector(first);
-        if (Asks && first % 16 == 0) ask(first);
+        if (Asks && first % singlesPerLine == 0) ask(first);
         if constexpr (WritesSolution) std::memcpy(newRow + first, &v.newValues, sizeof v.newValues);
         std::memcpy(rowSquares + first, &v.squares, sizeof v.squares);
         for (int n = 0; n < runsPerVector; ++n)
