@@ -150,10 +150,7 @@ struct SweepRole {
     bool writesNextSolution() const { return writesSolution() && inFinalWave; }
 };
 
-// The fields a sweep reads of a plane and only reads: the coefficients,
-// the mask and the source.
-constexpr int coeffComponents = sizeof gridFields.coeff / sizeof gridFields.coeff[0];
-constexpr int readOnlyFields = coeffComponents + 2;
+// Read-only field n: the coefficients, then the mask and the source.
 const float* readOnlyField(int n) {
     return n < coeffComponents ? gridFields.coeff[n] : n == coeffComponents ? gridFields.mask : gridFields.source;
 }
@@ -188,8 +185,6 @@ RowRequests rowRequests(const SweepRole& role, int j, int k, const Extents& e) {
     if (role.writesSolution()) requests.reads[requests.readCount++] = gridFields.solution + at(1, j, kNext + 1);
     return requests;
 }
-static_assert(RowRequests::mostReads >= readOnlyFields + 1,
-              "in a wave of two, the one sweep after the first asks for all");
 
 // Plane k of points of one sweep. A sweep that reads solution widens its
 // plane k + 1 a row ahead of the row of points; a sweep that another

@@ -21,6 +21,11 @@ namespace {
 // in-cache loop slower.
 alignas(64) float newRow[rowLength];
 
+// The fields a sweep reads of a plane and only reads: the coefficients,
+// the mask and the source.
+constexpr int coeffComponents = sizeof gridFields.coeff / sizeof gridFields.coeff[0];
+constexpr int readOnlyFields = coeffComponents + 2;
+
 // Rows of other planes and rows that a sweep asks memory for while one of
 // its rows runs (the schedule decides which): every element from 1 to
 // iLast + 1 of each, a line at every sixteenth point (a line of singles),
@@ -29,9 +34,9 @@ alignas(64) float newRow[rowLength];
 // the sweeps with them. A request into the nearest cache only: no value
 // is read or changed.
 struct RowRequests {
-    // Every read-only field (coefficients, mask, source) and solution.
-    static constexpr int mostReads = sizeof gridFields.coeff / sizeof gridFields.coeff[0] + 3;
-    const float* reads[mostReads];   // rows to read
+    // Every read-only field and solution: in a wave of two, the one sweep
+    // after the first asks for all.
+    const float* reads[readOnlyFields + 1];  // rows to read
     int readCount;
     const float* writes[2];  // rows to store into
     int writeCount;
