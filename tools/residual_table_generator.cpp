@@ -1,7 +1,7 @@
 // Writes the reference tables of the measured run for every sweep count
 // from the standard problem: the residual's 32-bit pattern
-// (benchmark/reference_residuals.cpp) and the solution field's digest
-// (benchmark/reference_digests.cpp), up to the count from which the fields
+// (record/generated/reference_residuals.cpp) and the solution field's digest
+// (record/generated/reference_digests.cpp), up to the count from which the fields
 // no longer change (referenceCheckedCount), whose entry stands for every
 // count beyond.
 //
@@ -11,11 +11,11 @@
 // reference would take some 3 hours for the whole table. The tables' own
 // test holds entries of them against the literal reference kernel.
 //
-//     residual_table_generator benchmark/reference_residuals.cpp benchmark/reference_digests.cpp
-#include "benchmark/driver.h"
-#include "benchmark/reference_residuals.h"
-#include "benchmark/relax_sweeps.h"
-#include "benchmark/solution_digest.h"
+//     residual_table_generator record/generated/reference_residuals.cpp record/generated/reference_digests.cpp
+#include "run/driver.h"
+#include "record/reference_residuals.h"
+#include "solver/relax_sweeps.h"
+#include "record/solution_digest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                   "// Written by tools/residual_table_generator.cpp: do not edit. The measured\n"
                   "// run's residual (its 32-bit pattern) after the rehearsal's 3 sweeps and\n"
                   "// N sweeps more, for N = 0 .. %d, eight a line.\n"
-                  "#include \"benchmark/reference_residuals.h\"\n\n"
+                  "#include \"record/reference_residuals.h\"\n\n"
                   "namespace relax19::bench {\n\n"
                   "const std::uint32_t referenceResidualBits[referenceResidualCount] = {\n",
                   referenceResidualCount - 1);
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                   "// Written by tools/residual_table_generator.cpp: do not edit. The measured\n"
                   "// run's solution digest after the rehearsal's 3 sweeps and N sweeps more,\n"
                   "// for N = 0 .. %d, four a line: the last is that of every count beyond.\n"
-                  "#include \"benchmark/reference_residuals.h\"\n\n"
+                  "#include \"record/reference_residuals.h\"\n\n"
                   "namespace relax19::bench {\n\n"
                   "const std::uint64_t referenceSolutionDigests[referenceCheckedCount + 1] = {\n",
                   still);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     if (!writeTable(argv[2], head, digests, 16, 4)) return 1;
     // The header's count sizes the table: the build would refuse it.
     if (still != referenceCheckedCount) {
-        std::fprintf(stderr, "set referenceCheckedCount in benchmark/reference_residuals.h to %d\n", still);
+        std::fprintf(stderr, "set referenceCheckedCount in record/reference_residuals.h to %d\n", still);
         return 1;
     }
     return 0;

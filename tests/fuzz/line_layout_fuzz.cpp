@@ -2,8 +2,8 @@
 // writer. Invariants: every line is at most 80 characters and ends in
 // CR LF; no item is lost, split (numbers) or reordered; a line never
 // starts with anything but a blank or a number's field.
-#include "benchmark/report_fields.h"
-#include "benchmark/report_writer.h"
+#include "report/report_fields.h"
+#include "report/report_writer.h"
 
 #include <cstdint>
 #include <cstdio>

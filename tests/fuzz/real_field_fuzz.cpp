@@ -1,6 +1,6 @@
 // Any single-precision bit pattern: the report's real field equals the one
 // built from the exact decimal expansion.
-#include "benchmark/report_fields.h"
+#include "report/report_fields.h"
 #include "tests/fuzz/exact_decimal.h"
 
 #include <cstdint>

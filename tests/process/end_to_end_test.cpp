@@ -3,7 +3,7 @@
 #include "tests/support/record_check.h"
 #include "tests/support/report_texts.h"
 
-#include "benchmark/reference_residuals.h"
+#include "record/reference_residuals.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The benchmark's memory: its fields and little more, during the run.
-#include "benchmark/grid_fields.h"
+#include "solver/grid_fields.h"
 #include "tests/support/child_process.h"
 #include "tests/support/measured_run_point.h"
 

@@ -2,9 +2,9 @@
 // rehearsal's known residual, a later one 7.0E-4, unless the test scripts
 // the residuals of the calls. A count below 1 changes nothing, as the real
 // sweeps do. The digest of the fields says what the reference's would.
-#include "benchmark/reference_residuals.h"
-#include "benchmark/relax_sweeps.h"
-#include "benchmark/solution_digest.h"
+#include "record/reference_residuals.h"
+#include "solver/relax_sweeps.h"
+#include "record/solution_digest.h"
 #include "tests/support/fake_sweeps.h"
 
 namespace testing_support {

@@ -1,7 +1,7 @@
 // Commits one real fault, named by its first argument, under the process
 // services, as the benchmark would run into it.
-#include "benchmark/pause.h"
-#include "benchmark/report_writer.h"
+#include "run/pause.h"
+#include "report/report_writer.h"
 #include "services/diagnostics.h"
 #include "services/division_check.h"
 #include "services/finish.h"

@@ -1,7 +1,7 @@
 #include "tests/support/golden_fixture.h"
 
-#include "benchmark/driver.h"
-#include "benchmark/grid_fields.h"
+#include "run/driver.h"
+#include "solver/grid_fields.h"
 
 #include <cstring>
 

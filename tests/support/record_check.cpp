@@ -1,6 +1,6 @@
 #include "tests/support/record_check.h"
 
-#include "benchmark/report_fields.h"
+#include "report/report_fields.h"
 
 #include <cstdlib>
 #include <cstring>

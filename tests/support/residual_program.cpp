@@ -4,9 +4,9 @@
 // residual as the run writes it. So one build's whole run can be held
 // against another build's residual for the same count.
 //   residual_program COUNT
-#include "benchmark/driver.h"
-#include "benchmark/relax_sweeps.h"
-#include "benchmark/report_writer.h"
+#include "run/driver.h"
+#include "solver/relax_sweeps.h"
+#include "report/report_writer.h"
 #include "services/finish.h"
 #include "services/process_services.h"
 

@@ -9,8 +9,8 @@
 // fault in the last sweep would leave it; plant-early: bit 12 of that
 // value flipped before the first sweep; clock: the calendar's seconds
 // since 1970 the run starts at (POSIX).
-#include "benchmark/driver.h"
-#include "benchmark/grid_fields.h"
+#include "run/driver.h"
+#include "solver/grid_fields.h"
 #include "services/process_services.h"
 #include "tests/support/fake_process_times.h"
 

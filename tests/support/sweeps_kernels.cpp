@@ -1,7 +1,7 @@
 #include "tests/support/sweeps_kernels.h"
 
-#include "benchmark/relax_sweeps.h"
-#include "benchmark/sweep_rings.h"
+#include "solver/relax_sweeps.h"
+#include "solver/sweep_rings.h"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 // Every sweeps kernel of the build: the reference, then each path of the
 // fast sweeps compiled into it at every wave length the start-up may
 // choose, including the paths this processor cannot run, which say why.
-#include "benchmark/relax_sweeps_paths.h"
+#include "solver/relax_sweeps_paths.h"
 
 #include <functional>
 #include <ostream>

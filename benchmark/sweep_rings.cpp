@@ -1,7 +1,0 @@
-#include "benchmark/sweep_rings.h"
-
-namespace relax19::bench {
-
-alignas(4096) double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
-
-}  // namespace relax19::bench

@@ -1,0 +1,20 @@
+#pragma once
+// The verdict on a run and its results record: one line of JSON appended
+// to the file that RELAX19_RECORD names.
+#include "record/run_verdict.h"
+
+namespace relax19::bench {
+
+// At the start of the run: the time it started.
+void noteRunStart();
+
+// After the last report line, before the pause: judges the run (its
+// residuals and final solution field against the reference kernel's, its
+// figures) and makes its record, then, once the report is out (in block
+// mode at the finish, after the held lines), says an invalid result on
+// standard error and appends the record where RELAX19_RECORD names a file
+// (one that cannot be written gets a diagnostic). Neither ends the run or
+// changes its status. Allocates nothing.
+void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score);
+
+}  // namespace relax19::bench

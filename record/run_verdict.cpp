@@ -1,0 +1,63 @@
+#include "record/run_verdict.h"
+
+#include "record/reference_residuals.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace relax19::bench {
+namespace {
+
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+RunVerdict judgeRun(const RunFigures& rehearsal, const RunFigures& measured, float score,
+                    std::uint64_t solutionDigest) {
+    RunVerdict verdict {};
+    verdict.rehearsalBits = bitsOf(rehearsal.gosa);
+    verdict.rehearsalReferenceBits = rehearsalResidualBits;
+    verdict.rehearsal = verdict.rehearsalBits == rehearsalResidualBits ? Check::valid : Check::invalid;
+
+    // From referenceCheckedCount on, a sweep gives back its fields: every
+    // count there has that count's results, whatever the table's length.
+    const std::int32_t sweeps = measured.sweeps < 0 ? 0 : measured.sweeps;
+    const std::int32_t entry = sweeps < referenceCheckedCount ? sweeps : referenceCheckedCount;
+    verdict.measuredBits = bitsOf(measured.gosa);
+    verdict.measuredReferenceBits = referenceResidualBits[entry];
+    verdict.solutionDigest = solutionDigest;
+    verdict.measuredReferenceDigest = referenceSolutionDigests[entry];
+    if (verdict.measuredBits != verdict.measuredReferenceBits || solutionDigest != verdict.measuredReferenceDigest)
+        verdict.measured = Check::invalid;
+    else
+        verdict.measured = sweeps < referenceCheckedCount ? Check::valid : Check::unchecked;
+
+    // No sweep measured, no time, a rate or score that is no number: the
+    // figures measured nothing, however right the fields.
+    const bool measuredSomething = measured.sweeps >= 1 && std::isfinite(measured.seconds) &&
+                                   std::isfinite(measured.mflops) && std::isfinite(score);
+    verdict.figures = measuredSomething ? Check::valid : Check::invalid;
+
+    if (verdict.rehearsal == Check::invalid || verdict.measured == Check::invalid || verdict.figures == Check::invalid)
+        verdict.overall = Check::invalid;
+    else if (verdict.measured == Check::unchecked)
+        verdict.overall = Check::unchecked;
+    else
+        verdict.overall = Check::valid;
+    return verdict;
+}
+
+const char* checkName(Check check) {
+    switch (check) {
+        case Check::valid: return "valid";
+        case Check::invalid: return "invalid";
+        case Check::unchecked: return "unchecked";
+    }
+    return "unchecked";
+}
+
+}  // namespace relax19::bench

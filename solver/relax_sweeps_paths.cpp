@@ -1,0 +1,83 @@
+#include "solver/relax_sweeps_paths.h"
+
+#include "solver/relax_sweeps.h"
+#include "solver/relax_sweeps_waves.h"
+#include "platform/processor_features.h"
+
+namespace relax19::bench {
+namespace {
+
+bool runsAnywhere() { return true; }
+
+// The compilers' feature tests count a register set only where the system
+// saves it too (XCR0), so a processor whose system does not is not taken.
+#if defined(RELAX19_SWEEPS_HAS_AVX512)
+bool hasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma");
+}
+#endif
+
+#if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
+bool hasAvx2Fma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+#if defined(RELAX19_SWEEPS_HAS_Z13)
+bool hasZ13Vectors() { return platform::hasVectorFacility(); }
+#endif
+
+// The last path runs anywhere, so the search always ends.
+const SweepsPath* choose() {
+    int index = 0;
+    while (!sweepsPaths[index].runsHere()) ++index;
+    return &sweepsPaths[index];
+}
+
+}  // namespace
+
+const SweepsPath sweepsPaths[] = {
+#if defined(RELAX19_SWEEPS_HAS_AVX512)
+    {"avx512", 8, hasAvx512, "AVX-512F, VL, DQ and FMA", avx512::relaxSweepsInWaves,
+     avx512::relaxRowsInCache},
+#endif
+#if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
+    {"avx2+fma", 4, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves,
+     avx2_fma::relaxRowsInCache},
+#endif
+#if defined(RELAX19_SWEEPS_HAS_Z13)
+    {"z13", 4, hasZ13Vectors, "the vector facility", z13::relaxSweepsInWaves, z13::relaxRowsInCache},
+#endif
+    {"generic", 4, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxRowsInCache},
+};
+const int sweepsPathCount = sizeof sweepsPaths / sizeof sweepsPaths[0];
+
+const SweepsPath& chosenSweepsPath() {
+    static const SweepsPath* const chosen = choose();
+    return *chosen;
+}
+
+int chosenWaveLength() {
+    static const int chosen = waveLengthForCaches(platform::processorCaches());
+    return chosen;
+}
+
+namespace {
+// At start-up, before the run: the timed sweeps pay nothing for either choice.
+[[maybe_unused]] const bool chosenAtStartUp = (chosenSweepsPath(), chosenWaveLength(), true);
+}  // namespace
+
+void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
+    chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
+}
+
+SweepsInUse sweepsInUse() {
+    const platform::ProcessorCaches caches = platform::processorCaches();
+    return {chosenSweepsPath().name, chosenSweepsPath().lanes, chosenWaveLength(), caches.secondLevel,
+            caches.lastLevel};
+}
+
+}  // namespace relax19::bench

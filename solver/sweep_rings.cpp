@@ -1,0 +1,7 @@
+#include "solver/sweep_rings.h"
+
+namespace relax19::bench {
+
+alignas(4096) double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
+
+}  // namespace relax19::bench
