@@ -148,6 +148,21 @@ class ChartTest(unittest.TestCase):
                     self.assertFalse(os.path.exists(stem + ".png"))
 
 
+    def test_the_chart_of_a_figure_against_workers(self):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(TOOL)))
+        import relax19_charts
+        with tempfile.TemporaryDirectory() as folder:
+            stem = os.path.join(folder, "scaling", "chart")
+            paths = relax19_charts.lines_by_workers(
+                [("MFLOPS (line 12)", {"threads": [(1, 21000.0), (2, 40500.0), (4, 78000.0)],
+                                       "copies": [(4, 60000.0), (1, 21000.0), (2, 39000.0)]}),
+                 ("efficiency", {"threads": [(1, 1.0), (2, 0.96), (4, 0.93)]})], "scaling", stem)
+            self.assertEqual(paths, [stem + ".png", stem + ".svg"])
+            texts = [element.text for element in ElementTree.parse(stem + ".svg").iter() if element.text]
+            for label in ["scaling", "workers", "efficiency", "threads", "copies", "1", "2", "4"]:
+                self.assertIn(label, texts)
+
+
 class BadInputTest(unittest.TestCase):
     def test_what_is_not_a_record_is_said_plainly_and_nothing_is_printed(self):
         good = fixture_record()
