@@ -11,9 +11,11 @@ GridFields gridFields;
 
 static_assert(sizeof(GridFields) == 14 * fieldElements * sizeof(float));
 
-void initFields() {
+void initFields() { initFieldsPlanes(1, mkmax); }
+
+void initFieldsPlanes(int first, int last) {
     GridFields& f = gridFields;
-    for (int k = 1; k <= mkmax; ++k)
+    for (int k = first; k <= last; ++k)
         for (int j = 1; j <= mjmax; ++j)
             for (int i = 1; i <= mimax; ++i) {
                 const std::size_t p = at(i, j, k);
@@ -25,7 +27,7 @@ void initFields() {
     // 1/6 rounded to single precision: bit pattern 3E2AAAAB.
     const float sixth = static_cast<float>(1.0 / 6.0);
     const std::int32_t denominator = (kmax - 1) * (kmax - 1);
-    for (int k = 1; k <= kmax; ++k) {
+    for (int k = first; k <= last && k <= kmax; ++k) {
         const std::int32_t numerator = (k - 1) * (k - 1);
         // Divided once in double, rounded once when stored.
         const float initial = static_cast<float>(static_cast<double>(numerator) / static_cast<double>(denominator));

@@ -44,5 +44,8 @@ extern GridFields gridFields;
 
 // The clearing pass over the storage extents, then the values over the used ones.
 void initFields();
+// The same for storage planes first .. last alone, both passes, so that
+// each worker of a team sets up its own share of the pages.
+void initFieldsPlanes(int first, int last);
 
 }  // namespace relax19::bench

@@ -3,6 +3,8 @@
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_waves.h"
 #include "platform/processor_features.h"
+#include "workers/exchange.h"
+#include "workers/team.h"
 
 namespace relax19::bench {
 namespace {
@@ -41,17 +43,17 @@ const SweepsPath* choose() {
 
 const SweepsPath sweepsPaths[] = {
 #if defined(RELAX19_SWEEPS_HAS_AVX512)
-    {"avx512", 8, hasAvx512, "AVX-512F, VL, DQ and FMA", avx512::relaxSweepsInWaves,
+    {"avx512", 8, hasAvx512, "AVX-512F, VL, DQ and FMA", avx512::relaxSweepsInWaves, avx512::relaxSweepsAsTeam,
      avx512::relaxRowsInCache},
 #endif
 #if defined(RELAX19_SWEEPS_HAS_AVX2_FMA)
-    {"avx2+fma", 4, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves,
+    {"avx2+fma", 4, hasAvx2Fma, "AVX2 and FMA", avx2_fma::relaxSweepsInWaves, avx2_fma::relaxSweepsAsTeam,
      avx2_fma::relaxRowsInCache},
 #endif
 #if defined(RELAX19_SWEEPS_HAS_Z13)
-    {"z13", 4, hasZ13Vectors, "the vector facility", z13::relaxSweepsInWaves, z13::relaxRowsInCache},
+    {"z13", 4, hasZ13Vectors, "the vector facility", z13::relaxSweepsInWaves, z13::relaxSweepsAsTeam, z13::relaxRowsInCache},
 #endif
-    {"generic", 4, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxRowsInCache},
+    {"generic", 4, runsAnywhere, "", generic::relaxSweepsInWaves, generic::relaxSweepsAsTeam, generic::relaxRowsInCache},
 };
 const int sweepsPathCount = sizeof sweepsPaths / sizeof sweepsPaths[0];
 
@@ -71,7 +73,10 @@ namespace {
 }  // namespace
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
-    chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
+    if (workers::teamThreads() > 1 || workers::rankCount() > 1)
+        chosenSweepsPath().teamSweeps(iterationCount, gosa);
+    else
+        chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
 }
 
 SweepsInUse sweepsInUse() {

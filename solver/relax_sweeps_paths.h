@@ -14,6 +14,8 @@ struct SweepsPath {
     bool (*runsHere)();  // whether this processor (and its system) has the instruction set
     const char* lacks;   // what the processor lacks where it cannot run the path
     WaveSweepsRoutine sweeps;
+    // The sweeps shared by the team's threads and ranks (workers/).
+    SweepsRoutine teamSweeps;
     // For measuring only: the sweeps' inner loop over `count` rows that
     // stay in the cache; changes no field.
     SweepsRoutine rowsInCache;
@@ -34,6 +36,7 @@ int chosenWaveLength();
     namespace path {                                                                        \
     void relaxSweepsInWaves(const std::int32_t& iterationCount, float& gosa, int waveLength); \
     void relaxRowsInCache(const std::int32_t& rowCount, float& gosa);                       \
+    void relaxSweepsAsTeam(const std::int32_t& iterationCount, float& gosa);                \
     }
 RELAX19_DECLARE_SWEEPS_PATH(generic)
 RELAX19_DECLARE_SWEEPS_PATH(avx2_fma)

@@ -3,5 +3,6 @@
 namespace relax19::bench {
 
 alignas(4096) double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
+alignas(4096) double teamRings[maxTeamRings][ringPlanes * planeStride + 8];
 
 }  // namespace relax19::bench

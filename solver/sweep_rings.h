@@ -39,4 +39,9 @@ constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * r
 // Ring m starts at sweepRings[m] + ringLead; the last line's rest follows the ring.
 extern double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
 
+// A ring for each thread of a team (workers/team.h), the one it reads:
+// the thread before it fills it. Only a team's own are ever touched.
+constexpr int maxTeamRings = 126;
+extern double teamRings[maxTeamRings][ringPlanes * planeStride + 8];
+
 }  // namespace relax19::bench

@@ -1,0 +1,296 @@
+// The fast sweeps shared by a team of threads. Each sweep is one thread's
+// from its first plane to its last, in the order of planes and rows of
+// every other sweep, so its residual is summed exactly as one thread's:
+// sweep s is thread s mod T's, and the threads follow each other through
+// the grid a plane or two apart. The first of them reads solution and the
+// fields' planes from memory; the others find those in the last-level
+// cache, where it left them, and take the new values of the one before
+// them from its ring. The last of each round of T sweeps, and the call's
+// last sweep, store into solution. What a thread waits for before a plane:
+// - the sweep before its own has that plane's next one done (the three
+//   planes around it are then in its ring, or in solution);
+// - where it fills the next thread's ring, that one has done the plane two
+//   below, whose ring slot the new plane takes, and before a sweep's first
+//   planes its whole previous sweep.
+// Nothing else orders them. Where ranks split the grid, a slab's planes
+// next to a neighbour's come from that neighbour, sweep by sweep, and a
+// call's last residual goes on from slab to slab in the order of planes.
+#include "solver/grid_fields.h"
+#include "solver/relax_sweeps.h"
+#include "solver/relax_sweeps_paths.h"
+#include "solver/sweep_rings.h"
+#include "solver/sweep_state.h"
+#include "workers/exchange.h"
+#include "workers/progress.h"
+#include "workers/split.h"
+#include "workers/team.h"
+
+namespace relax19::bench {
+namespace RELAX19_SWEEPS_PATH {
+namespace {
+
+struct TeamCall {
+    std::int32_t count;
+    Extents e;
+    workers::Slab slab;
+    int threads;
+    int rank;
+    int ranks;
+    std::int32_t sweepsBefore;  // in the run's earlier calls
+    float gosa;
+};
+
+struct alignas(64) TeamWorker {
+    Sweep sweep;
+    // A row of new values of a sweep that stores into solution.
+    alignas(64) double outRow[rowLength];
+};
+TeamWorker teamWorkers[workers::maxThreads];
+workers::Progress teamProgress[workers::maxThreads];
+
+// The planes next to the slab as the neighbours' sweeps left them, and a
+// plane of this slab's for them.
+alignas(64) float ghostPlanes[workers::maxThreads][2][planeElements];
+alignas(64) float boundaryPlanes[workers::maxThreads][planeElements];
+
+double* teamRing(int thread) { return teamRings[thread] + ringLead; }
+
+double* teamRingRow(double* ring, int j, int k) { return ringRow(ring, j, k); }
+
+void relaxTeamRow(int k, std::size_t p, const Extents& e, const double* centreRow, double* out, Sweep& sweep,
+                  const RowRequests& requests) {
+    if (requests.readCount == 0)
+        relaxRowInSlot<false, false>(k, p, e, centreRow, out, sweep, requests);
+    else
+        relaxRowInSlot<false, true>(k, p, e, centreRow, out, sweep, requests);
+}
+
+// The first thread of a round reads its planes from memory, the others
+// find them in the cache: so each of the others asks, while it goes
+// through its rows, for its share of the rows the first takes next (the
+// read-only fields, and solution a plane ahead, which the first widens),
+// each follower about a plane behind the one before it.
+RowRequests teamRowRequests(int thread, int threads, int j, int k, const workers::Slab& slab) {
+    RowRequests requests {};
+    if (thread == 0) return requests;
+    const int kNext = k + thread + 1;
+    if (kNext > slab.last) return requests;
+    constexpr int asked = readOnlyFields + 1;
+    const int others = threads - 1;
+    for (int n = (thread - 1) * asked / others; n < thread * asked / others; ++n) {
+        const float* field = n < coeffComponents      ? gridFields.coeff[n]
+                             : n == coeffComponents     ? gridFields.mask
+                             : n == coeffComponents + 1 ? gridFields.source
+                                                        : gridFields.solution + planeElements;
+        requests.reads[requests.readCount++] = field + at(1, j, kNext);
+    }
+    return requests;
+}
+
+// Sweep s done through row j of plane k: a count that only grows, over
+// the sweeps of a call and the rows of each (its start is row jLast + 1 of
+// the plane before the slab's first).
+std::int64_t through(std::int32_t sweep, int k, int j, const workers::Slab& slab, const Extents& e) {
+    const std::int64_t rows = e.jLast + 1;
+    return static_cast<std::int64_t>(sweep) * (slab.planes() + 2) * rows + (k - slab.first + 1) * rows + (j - 1);
+}
+
+// Rows a thread does between two publications of its progress: each is a
+// line its neighbours read anew, so not one a row.
+constexpr int rowsBetweenPublications = 8;
+
+// Where a thread waits for the ones beside it, with what it saw of them
+// last: a wait already met costs no read of their line.
+struct Neighbours {
+    const workers::Progress* producer;  // the sweep before this one, null for a call's first
+    const workers::Progress* consumer;  // the sweep after, where this one fills its ring
+    std::int64_t producerSeen;
+    std::int64_t consumerSeen;
+    void awaitProducer(std::int64_t wanted) {
+        if (producer && producerSeen < wanted) producerSeen = workers::awaitProgress(*producer, wanted);
+    }
+    void awaitConsumer(std::int64_t wanted) {
+        if (consumer && consumerSeen < wanted) consumerSeen = workers::awaitProgress(*consumer, wanted);
+    }
+};
+
+struct PlaneSources {
+    const float* below;  // plane slab.first - 1
+    const float* above;  // plane slab.last + 1
+};
+
+const float* planeOf(int k, const workers::Slab& slab, const PlaneSources& sources) {
+    if (k == slab.first - 1) return sources.below;
+    if (k == slab.last + 1) return sources.above;
+    return gridFields.solution + at(1, 1, k);
+}
+
+void widenTeamRow(double* ring, int j, int k, const float* plane, const Extents& e) {
+    widenRow(teamRingRow(ring, j, k), plane + static_cast<std::size_t>(mimax) * (j - 1), e.iLast + 1);
+}
+
+void widenTeamPlane(double* ring, int k, const float* plane, const Extents& e) {
+    for (int j = 1; j <= e.jLast + 1; ++j) widenTeamRow(ring, j, k, plane, e);
+}
+
+// Plane k of one sweep, as relaxPlane does it, its neighbours read from
+// `sources` where they lie outside the slab; a sweep that stores into
+// solution does it from a row of its own. Before each row, the sweep
+// before has the rows above it done: row j needs rows j - 1 .. j + 1 of
+// plane k + 1. The follower's ring slot of plane k held plane k - 3, which
+// the follower is done with once it has done plane k - 2.
+void relaxTeamPlane(TeamWorker& worker, std::int32_t s, int k, const Extents& e, const workers::Slab& slab,
+                    const PlaneSources& sources, bool readsSolution, double* followerRing, bool writesNext,
+                    Neighbours& neighbours, int thread, int threads, workers::Progress& progress) {
+    Sweep& sweep = worker.sweep;
+    const auto producerRow = [&](int j) {
+        return k < slab.last ? through(s - 1, k + 1, j + 1 <= e.jLast ? j + 1 : e.jLast, slab, e)
+                             : through(s - 1, slab.last, e.jLast, slab, e);
+    };
+    const float* planeAbove = planeOf(k + 1, slab, sources);
+    neighbours.awaitProducer(producerRow(2));
+    if (readsSolution) {
+        widenTeamRow(sweep.ring, 1, k + 1, planeAbove, e);
+        widenTeamRow(sweep.ring, 2, k + 1, planeAbove, e);
+    }
+    if (followerRing) {
+        if (k - 2 >= slab.first)
+            neighbours.awaitConsumer(through(s + 1, k - 2, e.jLast, slab, e));
+        else if (s + 1 - threads >= 0)
+            neighbours.awaitConsumer(through(s + 1 - threads, slab.last, e.jLast, slab, e));
+        widenTeamRow(followerRing, 1, k, gridFields.solution + at(1, 1, k), e);
+        widenTeamRow(followerRing, e.jLast + 1, k, gridFields.solution + at(1, 1, k), e);
+    }
+    for (int j = 2; j <= e.jLast; ++j) {
+        neighbours.awaitProducer(producerRow(j));
+        if (readsSolution) widenTeamRow(sweep.ring, j + 1, k + 1, planeAbove, e);
+        const std::size_t p = at(2, j, k);
+        const double* centreRow = teamRingRow(sweep.ring, j, k);
+        double* out = followerRing ? teamRingRow(followerRing, j, k) : worker.outRow;
+        relaxTeamRow(k, p, e, centreRow, out, sweep, teamRowRequests(thread, threads, j, k, slab));
+        if (followerRing) {
+            // As in relaxPlane: the boundary and the zeros back after the
+            // last vector's reach.
+            out[0] = 0.0;
+            out[1] = static_cast<double>(gridFields.solution[at(1, j, k)]);
+            out[e.iLast + 1] = static_cast<double>(gridFields.solution[at(e.iLast + 1, j, k)]);
+            for (int i = e.iLast + 2; i < rowLength; ++i) out[i] = 0.0;
+        } else {
+            // The widened singles back to singles: exact.
+            float* solution = gridFields.solution + p;
+            for (int i = 0; i < e.points(); ++i) solution[i] = static_cast<float>(out[i + 2]);
+            if (writesNext) {
+                float* next = gridFields.nextSolution + p;
+                for (int i = 0; i < e.points(); ++i) next[i] = static_cast<float>(out[i + 2]);
+            }
+        }
+        handRowToResidual(sweep, e);
+        if ((j - 1) % rowsBetweenPublications == 0 && j < e.jLast) workers::publish(progress, through(s, k, j, slab, e));
+    }
+    workers::publish(progress, through(s, k, e.jLast, slab, e));
+}
+
+// Sweep s's new values of plane k as a whole plane of singles, for a
+// neighbouring rank: from solution, or from the ring it filled.
+const float* boundaryPlaneOf(int thread, int k, const Extents& e, const double* followerRing) {
+    if (!followerRing) return gridFields.solution + at(1, 1, k);
+    float* plane = boundaryPlanes[thread];
+    const float* solution = gridFields.solution + at(1, 1, k);
+    for (std::size_t n = 0; n < planeElements; ++n) plane[n] = solution[n];
+    for (int j = 2; j <= e.jLast; ++j) {
+        const double* row = teamRingRow(const_cast<double*>(followerRing), j, k);
+        for (int i = 2; i <= e.iLast; ++i) plane[at(i, j, 1)] = static_cast<float>(row[i]);
+    }
+    return plane;
+}
+
+// The neighbour's plane next to the slab as the sweep before `sweep` left
+// it; before the run's first sweep, the plane as set up, which every rank
+// sets up alike.
+void takeNeighbourPlane(int thread, std::int32_t sweep, workers::Side side, int k) {
+    float* plane = ghostPlanes[thread][side];
+    if (sweep > 0) {
+        workers::receiveBoundaryPlane(thread, sweep - 1, side, plane);
+        return;
+    }
+    const float* solution = gridFields.solution + at(1, 1, k);
+    for (std::size_t n = 0; n < planeElements; ++n) plane[n] = solution[n];
+}
+
+void sweepAsTeam(int thread, void* context) {
+    TeamCall& call = *static_cast<TeamCall*>(context);
+    const int threads = call.threads;
+    const Extents& e = call.e;
+    const workers::Slab& slab = call.slab;
+    const bool rankBelow = call.rank > 0;
+    const bool rankAbove = call.rank < call.ranks - 1;
+    TeamWorker& worker = teamWorkers[thread];
+    const int previous = (thread + threads - 1) % threads;
+    const int next = (thread + 1) % threads;
+    const PlaneSources sources {rankBelow ? ghostPlanes[thread][workers::below] : gridFields.solution + at(1, 1, 1),
+                                rankAbove ? ghostPlanes[thread][workers::above]
+                                          : gridFields.solution + at(1, 1, e.kLast + 1)};
+    for (std::int32_t s = thread; s < call.count; s += threads) {
+        const bool readsSolution = thread == 0;
+        const bool last = s == call.count - 1;
+        double* followerRing = thread == threads - 1 || last ? nullptr : teamRing(next);
+        double* ring = teamRing(thread);
+        startSweep(worker.sweep, ring);
+        if (last && rankBelow) worker.sweep.residual = workers::residualFromBelow();
+        // Sweeps are numbered from the run's first, so that a call's first
+        // takes what the neighbours' last of the call before left.
+        const std::int32_t sweep = call.sweepsBefore + s;
+        if (rankBelow) takeNeighbourPlane(thread, sweep, workers::below, slab.first - 1);
+        Neighbours neighbours {s > 0 ? &teamProgress[previous] : nullptr, followerRing ? &teamProgress[next] : nullptr,
+                               -1, -1};
+        for (int k = slab.first; k <= slab.last; ++k) {
+            if (k == slab.last && rankAbove) takeNeighbourPlane(thread, sweep, workers::above, slab.last + 1);
+            if (k == slab.first) {
+                // The planes this sweep reads first: the one beside the
+                // slab, and for the first of a round its first plane.
+                neighbours.awaitProducer(through(s - 1, k, e.jLast, slab, e));
+                widenTeamPlane(ring, k - 1, planeOf(k - 1, slab, sources), e);
+                if (readsSolution) widenTeamPlane(ring, k, planeOf(k, slab, sources), e);
+                workers::publish(teamProgress[thread], through(s, k - 1, e.jLast + 1, slab, e));
+            }
+            if (!readsSolution && k == slab.last) widenTeamPlane(ring, k + 1, planeOf(k + 1, slab, sources), e);
+            relaxTeamPlane(worker, s, k, e, slab, sources, readsSolution, followerRing, last, neighbours, thread,
+                           threads, teamProgress[thread]);
+            if (k == slab.first && rankBelow)
+                workers::sendBoundaryPlane(thread, sweep, workers::below, boundaryPlaneOf(thread, k, e, followerRing));
+            if (k == slab.last && rankAbove)
+                workers::sendBoundaryPlane(thread, sweep, workers::above, boundaryPlaneOf(thread, k, e, followerRing));
+        }
+        worker.sweep.previous.finish(worker.sweep.residual);
+        if (last) {
+            if (rankAbove) workers::passResidualOn(worker.sweep.residual);
+            call.gosa = worker.sweep.residual;
+        }
+    }
+}
+
+TeamCall teamCall;
+
+}  // namespace
+
+void relaxSweepsAsTeam(const std::int32_t& iterationCount, float& gosa) {
+    const std::int32_t count = iterationCount;
+    if (count <= 0) return;
+    const Extents e = currentExtents();
+    if (!e.hasInterior()) {
+        gosa = 0.0f;
+        return;
+    }
+    const int ranks = workers::rankCount();
+    const int rank = workers::rankIndex();
+    static std::int32_t sweepsBefore = 0;
+    teamCall = TeamCall {count, e, workers::slabOfRank(rank, ranks, e.kLast), workers::teamThreads(), rank, ranks,
+                         sweepsBefore, 0.0f};
+    for (int t = 0; t < teamCall.threads; ++t) workers::publish(teamProgress[t], -1);
+    workers::runOnTeam(sweepAsTeam, &teamCall);
+    sweepsBefore += count;
+    gosa = workers::residualOfLastSlab(teamCall.gosa);
+}
+
+}  // namespace RELAX19_SWEEPS_PATH
+}  // namespace relax19::bench

@@ -1,0 +1,34 @@
+#pragma once
+// How far a worker has come, for the workers that follow it or feed it: a
+// count that only grows, published by its worker and awaited by others.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace relax19::workers {
+
+// One a cache line, so that a worker's publishing does not disturb the
+// line its neighbours' counts are read from.
+struct alignas(64) Progress {
+    std::atomic<std::int64_t> reached {-1};
+};
+
+inline void publish(Progress& progress, std::int64_t reached) {
+    progress.reached.store(reached, std::memory_order_release);
+}
+
+// Waits until `progress` has reached `wanted`, and returns what it reached. The waits are those of a
+// plane at most, a few microseconds: spinning costs less than a sleep,
+// and a processor shared by more threads than it runs gets them in turn.
+inline std::int64_t awaitProgress(const Progress& progress, std::int64_t wanted) {
+    for (int spins = 0;; ++spins) {
+        const std::int64_t reached = progress.reached.load(std::memory_order_acquire);
+        if (reached >= wanted) return reached;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (spins >= 256) std::this_thread::yield();
+    }
+}
+
+}  // namespace relax19::workers
