@@ -19,14 +19,21 @@ std::uint32_t bitsOf(float value) {
 RunVerdict judgeRun(const RunFigures& rehearsal, const RunFigures& measured, float score,
                     std::uint64_t solutionDigest) {
     RunVerdict verdict {};
+    // A team's rehearsal is 3 sweeps for each worker: those past the 3 of
+    // one worker's count in the table, where the measured run's do.
+    const std::int64_t beyondThree = rehearsal.sweeps > 3 ? rehearsal.sweeps - 3 : 0;
+    const auto entryOf = [](std::int64_t sweeps) {
+        return static_cast<std::int32_t>(sweeps < referenceCheckedCount ? sweeps : referenceCheckedCount);
+    };
     verdict.rehearsalBits = bitsOf(rehearsal.gosa);
-    verdict.rehearsalReferenceBits = rehearsalResidualBits;
-    verdict.rehearsal = verdict.rehearsalBits == rehearsalResidualBits ? Check::valid : Check::invalid;
+    verdict.rehearsalReferenceBits = beyondThree == 0 ? rehearsalResidualBits
+                                                       : referenceResidualBits[entryOf(beyondThree)];
+    verdict.rehearsal = verdict.rehearsalBits == verdict.rehearsalReferenceBits ? Check::valid : Check::invalid;
 
     // From referenceCheckedCount on, a sweep gives back its fields: every
     // count there has that count's results, whatever the table's length.
-    const std::int32_t sweeps = measured.sweeps < 0 ? 0 : measured.sweeps;
-    const std::int32_t entry = sweeps < referenceCheckedCount ? sweeps : referenceCheckedCount;
+    const std::int64_t sweeps = beyondThree + (measured.sweeps < 0 ? 0 : measured.sweeps);
+    const std::int32_t entry = entryOf(sweeps);
     verdict.measuredBits = bitsOf(measured.gosa);
     verdict.measuredReferenceBits = referenceResidualBits[entry];
     verdict.solutionDigest = solutionDigest;

@@ -9,12 +9,15 @@
 #include "record/run_record.h"
 #include "report/report_writer.h"
 #include "solver/storage_pages.h"
+#include "run/workers_setting.h"
 #include "services/division_check.h"
+#include "workers/exchange.h"
+#include "workers/team.h"
+
+#include <chrono>
 
 namespace relax19::bench {
 namespace {
-
-constexpr std::int32_t rehearsalSweeps = 3;
 
 std::int32_t iterationCount = 0;
 float gosa = 0.0f;
@@ -24,11 +27,37 @@ float score = 0.0f;
 float startPair[2];
 float endPair[2];
 
-// Only the sweeps lie between the two readings.
+int workerCount = 1;
+int workerProcessors[workers::maxThreads];
+
+// Only the sweeps lie between the two readings. With more than one worker
+// a worker that waits for another uses no processor time, so the figure
+// is the time that passed between them, every worker started after the
+// first and finished before the second; the process's processor time is
+// read beside it.
 void timedRun() {
+    if (workerCount == 1) {
+        cpuTimeSinceLastCall(startPair);
+        relaxSweeps(iterationCount, gosa);
+        cpuSeconds = static_cast<float>(cpuTimeSinceLastCall(endPair));
+        return;
+    }
     cpuTimeSinceLastCall(startPair);
+    const auto start = std::chrono::steady_clock::now();
     relaxSweeps(iterationCount, gosa);
-    cpuSeconds = static_cast<float>(cpuTimeSinceLastCall(endPair));
+    const auto end = std::chrono::steady_clock::now();
+    cpuTimeSinceLastCall(endPair);
+    // The ranks sweep the same count: the slowest one's time is the run's.
+    cpuSeconds = static_cast<float>(workers::slowestSeconds(std::chrono::duration<double>(end - start).count()));
+}
+
+// Each thread's share of the storage planes, set up by that thread: the
+// system places a page where it is first touched.
+void setUpPlanesOfThread(int thread, void*) {
+    const int threads = workers::teamThreads();
+    const int first = 1 + thread * mkmax / threads;
+    const int last = (thread + 1) * mkmax / threads;
+    initFieldsPlanes(first, last);
 }
 
 }  // namespace
@@ -39,15 +68,21 @@ void setUpProblem() {
     imax = 256;
     jmax = 128;
     kmax = 128;
-    initFields();
+    if (workers::teamThreads() == 1)
+        initFields();
+    else
+        workers::runOnTeam(setUpPlanesOfThread, nullptr);
 }
 
 void runBenchmark() {
     refuseSharedRecordFile();
+    const int workersAsked = workersOfRun(workerProcessors, workers::maxThreads);
+    workerCount = (workersAsked > 1 ? workersAsked : 1) * workers::rankCount();
     noteRunStart();
     services::checkDivisionFlaw();
 
     // Set-up.
+    if (workersAsked > 0) workers::startTeam(workersAsked, workerProcessors);
     setUpProblem();
     const double flops = flopsPerSweep(imax, jmax, kmax);
     reportLine({textItem(" mimax="), integerItem(mimax), textItem(" mjmax="), integerItem(mjmax),
@@ -55,8 +90,9 @@ void runBenchmark() {
     reportLine({textItem(" imax="), integerItem(imax), textItem(" jmax="), integerItem(jmax), textItem(" kmax="),
                 integerItem(kmax)});
 
-    // Rehearsal.
-    iterationCount = rehearsalSweeps;
+    // Rehearsal: 3 sweeps for each worker, so that every one of them takes
+    // part, as in the measured run.
+    iterationCount = rehearsalSweeps * workerCount;
     reportLine({textItem(" Start rehearsal measurement process.")});
     reportLine({textItem(" Measure the performance in 3 times.")});
     timedRun();
@@ -66,7 +102,7 @@ void runBenchmark() {
     const RunFigures rehearsal {iterationCount, cpuSeconds, mflops, gosa};
 
     // Calibration.
-    iterationCount = calibratedIterationCount(cpuSeconds);
+    iterationCount = calibratedIterationCount(cpuSeconds, rehearsal.sweeps);
     reportLine({textItem("Now, start the actual measurement process.")});
     reportLine({textItem("The loop will be excuted in"), integerItem(iterationCount), textItem(" times.")});
     reportLine({textItem("This will take about one minute.")});
@@ -74,6 +110,9 @@ void runBenchmark() {
 
     // Measured run, continuing from the fields the rehearsal left.
     timedRun();
+    // Rank 0's fields become the whole grid's, for the record's digest.
+    workers::gatherSlabs(gridFields.solution, planeElements, kmax - 1);
+    workers::gatherSlabs(gridFields.nextSolution, planeElements, kmax - 1);
     mflops = measuredMflops(iterationCount, flops, cpuSeconds);
     reportLine({textItem(" Loop executed for "), integerItem(iterationCount), textItem(" times")});
     reportLine({textItem(" Gosa :"), realItem(gosa)});

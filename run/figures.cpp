@@ -7,7 +7,6 @@ namespace {
 constexpr double mflopsScale = static_cast<double>(1.0e-6f);
 constexpr double referenceMflops = static_cast<double>(82.84f);
 constexpr double targetSeconds = 60.0;
-constexpr double rehearsalSweeps = 3.0;
 
 }  // namespace
 
@@ -34,8 +33,8 @@ float measuredMflops(std::int32_t iterationCount, double flops, float cpuSeconds
                               static_cast<double>(cpuSeconds));
 }
 
-std::int32_t calibratedIterationCount(float rehearsalSeconds) {
-    return truncateToInt32(targetSeconds / (static_cast<double>(rehearsalSeconds) / rehearsalSweeps));
+std::int32_t calibratedIterationCount(float rehearsalSeconds, std::int32_t rehearsedSweeps) {
+    return truncateToInt32(targetSeconds / (static_cast<double>(rehearsalSeconds) / static_cast<double>(rehearsedSweeps)));
 }
 
 float scoreOf(float mflops) { return static_cast<float>(static_cast<double>(mflops) / referenceMflops); }

@@ -42,6 +42,8 @@ constexpr DiagnosticCode invalidResult = makeCode(severityError, 203);
 // Before the run, nothing opened: a record that would share its file with
 // another output of the program.
 constexpr DiagnosticCode recordFileShared = makeCode(severitySevere, 204);
+// Before the run, nothing swept: workers the program cannot have.
+constexpr DiagnosticCode workersRefused = makeCode(severitySevere, 205);
 
 static_assert(errorDuringWrite == 0xC0000026u && consoleEventAbort == 0x800000C8u && divisionFlaw == 0xC00000C9u);
 

@@ -31,6 +31,7 @@ constexpr CatalogEntry catalog[] = {
     {divisionFlaw, "Intel Pentium fdiv flaw detected, please update the processor\r\n"},
     {recordNotWritten, "results record not written, file %s: %s\r\n"},
     {recordFileShared, "results record refused: %s and %s name the same file, file %s\r\n"},
+    {workersRefused, "workers refused: %s=%s; %s\r\n"},
     {invalidResult, "invalid result: %s; do not publish these figures\r\n"},
 };
 
