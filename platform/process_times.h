@@ -16,4 +16,9 @@ std::uint64_t processTimeCountsPerSecond();
 // Wall-clock time since the process started, in whole milliseconds.
 std::uint64_t millisecondsSinceStart();
 
+// Wall-clock time that only goes forward (not set by anyone), in
+// microseconds from a start of the system's: what passed between two
+// readings.
+std::uint64_t steadyMicroseconds();
+
 }  // namespace relax19::platform

@@ -13,8 +13,7 @@
 #include "services/division_check.h"
 #include "workers/exchange.h"
 #include "workers/team.h"
-
-#include <chrono>
+#include "platform/process_times.h"
 
 namespace relax19::bench {
 namespace {
@@ -43,12 +42,12 @@ void timedRun() {
         return;
     }
     cpuTimeSinceLastCall(startPair);
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t start = platform::steadyMicroseconds();
     relaxSweeps(iterationCount, gosa);
-    const auto end = std::chrono::steady_clock::now();
+    const std::uint64_t end = platform::steadyMicroseconds();
     cpuTimeSinceLastCall(endPair);
     // The ranks sweep the same count: the slowest one's time is the run's.
-    cpuSeconds = static_cast<float>(workers::slowestSeconds(std::chrono::duration<double>(end - start).count()));
+    cpuSeconds = static_cast<float>(workers::slowestSeconds(static_cast<double>(end - start) / 1.0e6));
 }
 
 // Each thread's share of the storage planes, set up by that thread: the

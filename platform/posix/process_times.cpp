@@ -35,4 +35,10 @@ std::uint64_t processTimeCountsPerSecond() { return 1000000u; }
 
 std::uint64_t millisecondsSinceStart() { return monotonicMilliseconds() - startMilliseconds; }
 
+std::uint64_t steadyMicroseconds() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 }  // namespace relax19::platform

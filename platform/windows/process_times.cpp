@@ -151,4 +151,14 @@ std::uint64_t processTimeCountsPerSecond() { return countsPerSecond; }
 
 std::uint64_t millisecondsSinceStart() { return GetTickCount64() - startMilliseconds; }
 
+std::uint64_t steadyMicroseconds() {
+    LARGE_INTEGER frequency {};
+    QueryPerformanceFrequency(&frequency);
+    const auto counts = static_cast<std::uint64_t>(performanceNow().QuadPart);
+    const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
+    // Whole seconds and the rest apart: counts times a million would
+    // overflow after some days at 10 MHz.
+    return counts / perSecond * 1000000u + counts % perSecond * 1000000u / perSecond;
+}
+
 }  // namespace relax19::platform

@@ -26,4 +26,10 @@ std::uint64_t processTimeCountsPerSecond() { return 1000000u; }
 
 std::uint64_t millisecondsSinceStart() { return 1234; }
 
+std::uint64_t steadyMicroseconds() {
+    static std::size_t next = 0;
+    const auto& script = testing_support::scriptedUserMicroseconds;
+    return next < script.size() ? script[next++] : (script.empty() ? 0 : script.back());
+}
+
 }  // namespace relax19::platform

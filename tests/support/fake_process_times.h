@@ -1,6 +1,9 @@
 #pragma once
 // A scripted time source for the driver tests: each reading of the process
-// times takes the next user time in the script.
+// times takes the next user time in the script, and each reading of the
+// steady clock, in its own turn, the next of the same script: a run of
+// several workers, timed by the clock, takes the seconds one worker's
+// would.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
