@@ -60,9 +60,10 @@ def points_by_group(values, title, ylabel, stem, hollow=()):
         if name not in series:
             series.append(name)
     present = {group: [name for name in series if values.get((group, name))] for group in groups}
-    width = 0.8 / max(len(names) for names in present.values())
+    # Bars no wider than a third of a group's room, however few there are.
+    width = min(0.3, 0.8 / max(len(names) for names in present.values()))
     bars = sum(len(names) for names in present.values())
-    figure, axes = pyplot.subplots(figsize=(min(14.0, 3.5 + 0.8 * bars + 0.6 * len(groups)), 4.8))
+    figure, axes = pyplot.subplots(figsize=(min(14.0, 6.5 + 0.8 * bars + 0.6 * len(groups)), 4.8))
     colours = pyplot.rcParams["axes.prop_cycle"].by_key()["color"]
     colour_of = {name: colours[place % len(colours)] for place, name in enumerate(series)}
     labelled = set()
@@ -82,7 +83,11 @@ def points_by_group(values, title, ylabel, stem, hollow=()):
                 open_point = (group, name, index) in hollow
                 axes.plot(x, run, "o", markersize=5, markeredgecolor=colour,
                           markerfacecolor="white" if open_point else colour)
-            axes.annotate(f"{median:,.0f}", (x, max(runs)), textcoords="offset points", xytext=(0, 5),
+            # The spread in words too: beside a bar from zero its whisker is short.
+            label = f"{median:,.0f}"
+            if len(runs) > 1 and median:
+                label += f"\n±{(max(runs) - min(runs)) / 2 / median * 100:.1f} %"
+            axes.annotate(label, (x, max(runs)), textcoords="offset points", xytext=(0, 5),
                           ha="center", va="bottom", fontsize=8)
     axes.set_xticks(range(len(groups)))
     # A processor's brand is long: wrapped, so that labels side by side stay apart.
@@ -90,8 +95,9 @@ def points_by_group(values, title, ylabel, stem, hollow=()):
                          fontsize=8)
     axes.set_xlim(-0.6, len(groups) - 0.4)
     axes.set_ylabel(ylabel)
-    axes.set_ylim(bottom=0)
-    axes.set_title(title)
+    # Room above the highest run for its label.
+    axes.set_ylim(0, 1.18 * max(max(runs) for runs in values.values() if runs) or 1.0)
+    axes.set_title(title, fontsize=10)
     axes.grid(axis="y", alpha=0.3)
     axes.legend(title="build", fontsize=8, title_fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1.0))
     figure.tight_layout()
