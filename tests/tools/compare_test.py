@@ -7,6 +7,7 @@ names as arguments: compare_test.py TableTest ChartTest ...
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -94,6 +95,23 @@ class TableTest(unittest.TestCase):
         self.assertIn("1.2 1 worker ", out)
         self.assertIn("1.2 4 workers ", out)
         self.assertNotIn("runs, median", out)
+
+    def test_a_build_told_apart_by_whatever_differs_between_the_records(self):
+        cases = [
+            ({}, {}, ["1.1", "1.1"]),
+            ({"program__revision": "1.1-3-gab12"}, {"program__revision": "1.1-4-gcd34"},
+             ["1.1 1.1-3-gab12", "1.1 1.1-4-gcd34"]),
+            ({"program__linkage": "static"}, {"program__linkage": "dynamic"}, ["1.1 dynamic", "1.1 static"]),
+            ({"program__target": "i686 Windows"}, {}, ["1.1 i686 Windows", "1.1 x86-64 Linux"]),
+        ]
+        for first, second, builds in cases:
+            with self.subTest(first=first, second=second):
+                records = fixture_record(0, **first) + "\n" + fixture_record(3, **second) + "\n"
+                status, out, _ = compare("--no-chart", "-", stdin=records.encode())
+                self.assertEqual(status, 0)
+                found = sorted(re.search(r"Processor +(.*?) +avx512", line).group(1)
+                               for line in out.splitlines() if line.startswith("zen5"))
+                self.assertEqual(found, builds)
 
     def test_records_from_standard_input_and_a_record_s_control_bytes_shown_plain(self):
         record = fixture_record(processor__brand="Evil\u001b[2J\nCPU", system__node="a\tb")
