@@ -43,10 +43,13 @@ RunVerdict judgeRun(const RunFigures& rehearsal, const RunFigures& measured, flo
     else
         verdict.measured = sweeps < referenceCheckedCount ? Check::valid : Check::unchecked;
 
-    // No sweep measured, no time, a rate or score that is no number: the
-    // figures measured nothing, however right the fields.
+    // No sweep measured, no time, a rate or score that is no number, or
+    // one below zero (a clock stepped back): the figures measured nothing,
+    // however right the fields.
+    verdict.figuresBelowZero = std::signbit(measured.seconds) || std::signbit(measured.mflops) || std::signbit(score);
     const bool measuredSomething = measured.sweeps >= 1 && std::isfinite(measured.seconds) &&
-                                   std::isfinite(measured.mflops) && std::isfinite(score);
+                                   std::isfinite(measured.mflops) && std::isfinite(score) &&
+                                   !verdict.figuresBelowZero;
     verdict.figures = measuredSomething ? Check::valid : Check::invalid;
 
     if (verdict.rehearsal == Check::invalid || verdict.measured == Check::invalid || verdict.figures == Check::invalid)

@@ -25,7 +25,10 @@ struct RunVerdict {
     // reference's for its count; unchecked from the count on which every
     // count's are the same (they are still compared: a difference is invalid).
     Check measured;
-    Check figures;  // invalid where the measured run made no sweeps or a figure is not finite
+    // invalid where the measured run made no sweeps, or a figure is not
+    // finite or below zero
+    Check figures;
+    bool figuresBelowZero;  // a time that ran backwards, and the rate and score from it
     std::uint32_t rehearsalBits;
     std::uint32_t rehearsalReferenceBits;
     std::uint32_t measuredBits;
