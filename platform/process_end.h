@@ -16,6 +16,15 @@ std::uintptr_t currentThreadIdentity();
 // run while another thread may still be writing. Signal-safe.
 [[noreturn]] void exitProcess(std::uint32_t status);
 
+// Holds back what would end the process in the middle of a step, until
+// releaseEndingSignals: the console events that a handler would take on
+// the calling thread, and the signals whose default action ends the
+// process (SIGTERM, SIGUSR1 and the like), which are then taken after it
+// on whichever thread they come to. Windows ends a process it is asked to
+// at once: there nothing is held. Signal-safe; not nested.
+void holdEndingSignals();
+void releaseEndingSignals();
+
 // The system's error dialogs, or what stands for them, off for the process.
 void suppressErrorDialogs();
 

@@ -12,25 +12,31 @@ namespace {
 std::atomic<int> eventsWhileEnding {0};
 std::atomic<int> endingEvent {-1};  // the event that began the ending; -1: none did
 
-}  // namespace
-
 static_assert(controlCEvent == platform::consoleControlC && controlBreakEvent == platform::consoleControlBreak &&
               windowCloseEvent == platform::consoleWindowClose &&
               processorTimeLimitEvent == platform::processorTimeLimit);
 
-bool onConsoleEvent(int event) {
-    const char* name = nullptr;
-    int status = event;
+const char* eventName(int event) {
     switch (event) {
-        case controlCEvent: name = "control-C"; break;
-        case controlBreakEvent: name = "control-BREAK"; break;
-        case windowCloseEvent: name = "window-CLOSE"; break;
-        case processorTimeLimitEvent:
-            name = "CPU-time-limit";
-            status = processorTimeLimitStatus;
-            break;
-        default: return false;
+        case controlCEvent: return "control-C";
+        case controlBreakEvent: return "control-BREAK";
+        case windowCloseEvent: return "window-CLOSE";
+        case processorTimeLimitEvent: return "CPU-time-limit";
+        default: return nullptr;
     }
+}
+
+void sayEvent(int event) {
+    const FormatArgument argument = textArgument(eventName(event));
+    issueDiagnostic(consoleEventAbort, &argument, 1);
+}
+
+}  // namespace
+
+bool onConsoleEvent(int event) {
+    const char* name = eventName(event);
+    if (!name) return false;
+    const int status = event == processorTimeLimitEvent ? processorTimeLimitStatus : event;
     // The process is being ended already, on this thread (interrupted by a
     // handler) or on another, with its own line and status. Should an event
     // come again while it still is, that ending is stuck (a write that
@@ -41,6 +47,17 @@ bool onConsoleEvent(int event) {
         // A hang-up comes with two signs, the end of the pause's input and
         // its signal, in either order: the second is the same event.
         if (event == windowCloseEvent && endingEvent.load() == windowCloseEvent) return true;
+        // The run's own end, writing its held lines and its record, is let
+        // finish what it writes, and then ends as the event does: its line,
+        // its status. It is the ending's first event.
+        int none = -1;
+        if (endingEvent.compare_exchange_strong(none, event)) {
+            if (takeEventIntoRunEnd(event, status, sayEvent)) {
+                eventsWhileEnding.fetch_add(1);
+                return true;
+            }
+            endingEvent.store(-1);
+        }
         if (eventsWhileEnding.fetch_add(1) == 0) return true;
         endProcess(status);
     }
@@ -50,8 +67,7 @@ bool onConsoleEvent(int event) {
     endingEvent.compare_exchange_strong(none, event);
     claimProcessEnd();
     eventsWhileEnding.fetch_add(1);
-    const FormatArgument argument = textArgument(name);
-    issueDiagnostic(consoleEventAbort, &argument, 1);
+    sayEvent(event);
     abortRun(status);
 }
 

@@ -1,5 +1,6 @@
 #include "services/finish.h"
 
+#include "platform/file_lock.h"
 #include "platform/process_end.h"
 
 #include <atomic>
@@ -16,6 +17,24 @@ std::atomic<bool> finishDone {false};
 // both claims and names the owner: a signal handler that interrupts the
 // claim on the same thread sees either no claim or its own.
 std::atomic<std::uintptr_t> endingThread {0};
+
+// The run's own end and the event it takes: none yet, the event's line
+// being written, the event taken, or past taking one (its status said).
+enum RunEnd : int { notEnding, ending, sayingEvent, eventTaken, statusSaid };
+std::atomic<int> runEnd {notEnding};
+std::atomic<int> runEndStatus {0};
+
+// The thread in an unsplit step; 0: none is.
+std::atomic<std::uintptr_t> stepThread {0};
+
+void waitForUnsplitStep() {
+    const std::uintptr_t self = platform::currentThreadIdentity();
+    for (;;) {
+        const std::uintptr_t inStep = stepThread.load();
+        if (inStep == 0 || inStep == self) return;
+        platform::sleepMilliseconds(1);
+    }
+}
 
 }  // namespace
 
@@ -41,6 +60,48 @@ void abortRun(int status) {
     endProcess(status);
 }
 
+void endRun() {
+    claimProcessEnd();
+    int expected = notEnding;
+    runEnd.compare_exchange_strong(expected, ending);
+    finishRun();
+    // An event whose line is being written is waited for: its status and
+    // its line go together. Should that write stick, a further event ends
+    // the process at once.
+    expected = ending;
+    while (!runEnd.compare_exchange_strong(expected, statusSaid)) {
+        if (expected == eventTaken) break;
+        expected = ending;
+        platform::sleepMilliseconds(1);
+    }
+    endProcess(expected == eventTaken ? runEndStatus.load() : 0);
+}
+
+bool takeEventIntoRunEnd(int event, int status, void (*sayIt)(int event)) {
+    int expected = ending;
+    if (!runEnd.compare_exchange_strong(expected, sayingEvent)) return false;
+    runEndStatus.store(status);
+    sayIt(event);
+    runEnd.store(eventTaken);
+    return true;
+}
+
+bool eventTakenIntoRunEnd() {
+    const int state = runEnd.load();
+    return state == sayingEvent || state == eventTaken;
+}
+
+void beginUnsplitStep() {
+    platform::holdEndingSignals();
+    stepThread.store(platform::currentThreadIdentity());
+}
+
+void endUnsplitStep() {
+    stepThread.store(0);
+    platform::releaseEndingSignals();
+    if (processEndClaimedElsewhere()) platform::waitForProcessEnd();
+}
+
 void claimProcessEnd() {
     const std::uintptr_t self = platform::currentThreadIdentity();
     std::uintptr_t owner = 0;
@@ -58,6 +119,9 @@ bool processEndClaimedElsewhere() {
     return owner != 0 && owner != platform::currentThreadIdentity();
 }
 
-void endProcess(int status) { platform::exitProcess(static_cast<std::uint32_t>(status)); }
+void endProcess(int status) {
+    waitForUnsplitStep();
+    platform::exitProcess(static_cast<std::uint32_t>(status));
+}
 
 }  // namespace relax19::services

@@ -18,6 +18,31 @@ int finishRun();
 // Runs the finish, then ends the process with `status`.
 [[noreturn]] void abortRun(int status);
 
+// The run's own end, once its last statement is done: the finish, then
+// status 0; or, where an event came while the finish ran (its held lines,
+// its record), that event's status, its line written.
+[[noreturn]] void endRun();
+
+// Makes the event part of the run's own end: its status becomes the
+// end's, once the finish is done; `sayIt(event)` writes its line first. False
+// where the process is ending otherwise (an event's ending, a severe
+// diagnostic), the run's end has taken an event already, or it is past
+// the point where one can change its status. Signal-safe.
+bool takeEventIntoRunEnd(int event, int status, void (*sayIt)(int event));
+
+// Whether the run's own end has taken an event: what the finish still
+// waits for (the record's lock) it then gives up. Signal-safe.
+bool eventTakenIntoRunEnd();
+
+// A step that the end of the process must not split, such as the write
+// of the record and its cut back: an ending begun meanwhile on another
+// thread waits for it (endProcess), and a signal that would end the
+// process takes effect once it is over; a thread that comes out of it
+// while another ends the process waits there for that end. Not nested.
+// Signal-safe.
+void beginUnsplitStep();
+void endUnsplitStep();
+
 // Makes the calling thread the one that ends the process. A second thread
 // that tries waits here until the process is gone, so that two endings
 // never mix their output or their statuses. Re-entrant on one thread.
@@ -31,8 +56,9 @@ bool processEndClaimedHere();
 // Whether another thread has claimed it. Signal-safe.
 bool processEndClaimedElsewhere();
 
-// Ends the process at once with the status: no static destructors run
-// while another thread may still be writing. Signal-safe.
+// Ends the process at once with the status, once an unsplit step that
+// another thread is in is over: no static destructors run while another
+// thread may still be writing. Signal-safe.
 [[noreturn]] void endProcess(int status);
 
 }  // namespace relax19::services

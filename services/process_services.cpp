@@ -34,8 +34,7 @@ void startProcessServices() {
 
 void runUnderServices(void (*run)()) {
     platform::runAbandonable(run);
-    claimProcessEnd();
-    endProcess(finishRun());
+    endRun();
 }
 
 }  // namespace relax19::services

@@ -1,9 +1,12 @@
 #include "platform/posix/signals.h"
 
 #include "platform/console_events.h"
+#include "platform/process_end.h"
 #include "platform/processor_exceptions.h"
 
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <csetjmp>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -15,6 +18,18 @@ namespace {
 constexpr int interruptSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGXCPU};
 constexpr int outputSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
+
+// The signals another process sends that end this one by their default
+// action: held back while a step must not be split.
+constexpr int endingSignals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+#if defined(SIGPWR)
+                                 SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+                                 SIGSTKFLT,
+#endif
+};
+constexpr std::size_t endingSignalCount = std::size(endingSignals);
 
 sigset_t changedSignals;   // signals whose disposition this process changed
 bool changedSignalsReady = false;
@@ -323,6 +338,56 @@ int contextRegisters(const void* context, RegisterValue* registers, int capacity
     (void)add;
 #endif
     return count;
+}
+
+namespace {
+
+// Held back: the actions they had, and which of them came meanwhile.
+struct sigaction actionsBeforeHold[endingSignalCount];
+bool heldHere[endingSignalCount];
+std::atomic<unsigned> heldArrivals {0};
+sigset_t maskBeforeHold;
+
+void noteHeldSignal(int signalNumber) {
+    for (std::size_t index = 0; index < endingSignalCount; ++index)
+        if (endingSignals[index] == signalNumber) heldArrivals.fetch_or(1u << index);
+}
+
+}  // namespace
+
+// A signal that ends the process by default is taken meanwhile by a
+// handler that notes it, wherever it comes (another thread would take it
+// unblocked), and sent again once the step is over; one the process was
+// started with ignored, or handled, is left as it is.
+void holdEndingSignals() {
+    sigset_t block = interruptSet;
+    for (const int signalNumber : endingSignals) sigaddset(&block, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &block, &maskBeforeHold);
+    heldArrivals.store(0);
+    struct sigaction noting {};
+    noting.sa_handler = noteHeldSignal;
+    noting.sa_flags = SA_RESTART;
+    sigfillset(&noting.sa_mask);
+    for (std::size_t index = 0; index < endingSignalCount; ++index) {
+        struct sigaction current {};
+        heldHere[index] = false;
+        if (sigaction(endingSignals[index], nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+        heldHere[index] = sigaction(endingSignals[index], &noting, &actionsBeforeHold[index]) == 0;
+    }
+}
+
+void releaseEndingSignals() {
+    for (std::size_t index = 0; index < endingSignalCount; ++index) {
+        if (!heldHere[index]) continue;
+        sigaction(endingSignals[index], &actionsBeforeHold[index], nullptr);
+        heldHere[index] = false;
+    }
+    // Pending on this thread until its mask is as it was.
+    const unsigned arrived = heldArrivals.exchange(0);
+    for (std::size_t index = 0; index < endingSignalCount; ++index)
+        if (arrived & (1u << index)) raise(endingSignals[index]);
+    pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 }  // namespace relax19::platform

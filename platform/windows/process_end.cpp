@@ -32,4 +32,8 @@ void suppressErrorDialogs() {
 // refused with its error, which the report names.
 void keepOutputFailuresReportable() {}
 
+void holdEndingSignals() {}
+
+void releaseEndingSignals() {}
+
 }  // namespace relax19::platform
