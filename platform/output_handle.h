@@ -58,7 +58,8 @@ int openReportFileForAppend(const char* name, OutputHandle& handle);
 // Opens the console for writing: the terminal the process runs in.
 int openConsoleOutput(OutputHandle& handle);
 
-// Opens a file that writeWhole writes to: for writing, created when
+// Opens a file that writeWhole writes to: for writing (and reading, where
+// it may be read, so that its last byte can be looked at), created when
 // absent, never cut, without waiting for a FIFO's reader (none is an
 // error). Not signal-safe.
 int openSharedFile(const char* name, OutputHandle& handle);
@@ -78,15 +79,16 @@ int reopenStandardErrorForAppend(const char* name);
 // error.
 int joinStandardErrorToOutput();
 
-// Writes the bytes whole or not at all to a file that others append to
-// as well: under a lock on the file that every writer through here takes
-// (waiting for it), at the file's end (or, for a handle written at a
-// position, there), and a write that stops part-way (a full disk, a size
-// limit) is cut back to the length the file had. Anything but a disk file
-// is written as writeAll writes. Returns 0, or the error of the write;
-// `cutError` receives the error of a cut back that failed, 0 when the file
-// is as it was. Not signal-safe.
-int writeWhole(OutputHandle handle, const char* bytes, std::size_t count, int& cutError);
+// Writes a line whole or not at all to a disk file that others append to
+// as well, under the lock they take (platform/file_lock.h), which the
+// caller holds: at the file's end, and a write that stops part-way (a full
+// disk, a size limit) is cut back to the length the file had. `line`
+// begins with an LF, written only where the file's last byte is another:
+// the line then starts a line of its own whatever the file held. Anything
+// but a disk file is written as writeAll writes, from after that LF.
+// Returns 0, or the error of the write; `cutError` receives the error of a
+// cut back that failed, 0 when the file is as it was.
+int writeWhole(OutputHandle handle, const char* line, std::size_t count, int& cutError);
 
 // The name of the null device, which discards what it is given.
 const char* nullDeviceName();
@@ -105,6 +107,19 @@ bool namesStandardStream(const char* name, StandardStream& stream);
 // there yet, the same last name in the same folder, the one file that
 // opening either would create. Not signal-safe.
 bool namesSameFile(const char* first, const char* second);
+
+// Whether two handles write to one disk file (a file whose content is
+// kept: no device, pipe or console). Not signal-safe.
+bool sameDiskFile(OutputHandle handle, OutputHandle other);
+
+// Whether the handle writes to the disk file that the name leads to now.
+// Not signal-safe.
+bool isDiskFileNamed(OutputHandle handle, const char* name);
+
+// Whether the name leads to a device (the null device, a terminal), which
+// keeps nothing written to it: no file two outputs could spoil for each
+// other. Not signal-safe.
+bool namesDevice(const char* name);
 
 // The full path of a file name, as the system resolves it. Not signal-safe.
 bool fullPathName(const char* name, char* path, std::size_t capacity);

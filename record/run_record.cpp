@@ -8,6 +8,7 @@
 #include "record/run_verdict.h"
 #include "record/solution_digest.h"
 #include "platform/bounded_text.h"
+#include "platform/file_lock.h"
 #include "platform/memory_pages.h"
 #include "platform/output_handle.h"
 #include "platform/processor_identity.h"
@@ -32,7 +33,10 @@ char startTime[32] = "";
 platform::ProcessorIdentity processor;
 platform::SystemIdentity system;
 char recordName[4097];
-char recordText[8192];
+char otherName[4097];
+// The record's line, after an LF that is written only where the file does
+// not end with one.
+char recordText[8192] = "\n";
 std::size_t recordLength = 0;
 char errorText[384];
 
@@ -124,7 +128,9 @@ void warnInvalid(const RunVerdict& verdict, const RunFigures& measured) {
     if (verdict.figures == Check::invalid) {
         const services::FormatArgument argument = services::textArgument(
             measured.sweeps < 1 ? "the measured run made no sweeps: its figures measure nothing"
-                                : "the measured run's figures are not finite: they measure nothing");
+            : verdict.figuresBelowZero
+                ? "the measured run's time is below zero (a clock that went back): its figures measure nothing"
+                : "the measured run's figures are not finite: they measure nothing");
         services::issueDiagnostic(services::invalidResult, &argument, 1);
     }
 }
@@ -159,7 +165,7 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
     const long long hugeBytes = platform::hugePageBytes(&gridFields, sizeof gridFields);
     const BuildIdentity& build = buildIdentity();
 
-    beginJsonLine(line, recordText, sizeof recordText);
+    beginJsonLine(line, recordText + 1, sizeof recordText - 1);
     jsonText(line, "record", "relax19");
     jsonInteger(line, "record_version", 1);
     if (startTime[0])
@@ -225,7 +231,8 @@ void warnNotWritten(const char* why) {
     const std::size_t length = std::strlen(recordName);
     platform::copyBounded(shown, sizeof shown, recordName, length < shownLength ? length : shownLength);
     if (length > shownLength) std::strcat(shown, "...");
-    const services::FormatArgument arguments[] = {services::nameArgument(shown), services::textArgument(why)};
+    // The system's texts are from outside: shown as names are.
+    const services::FormatArgument arguments[] = {services::nameArgument(shown), services::nameArgument(why)};
     services::issueDiagnostic(services::recordNotWritten, arguments, 2);
 }
 
@@ -261,11 +268,73 @@ bool recordWhole = false;
 services::OutputKind recordKind {};
 platform::StandardStream recordStream {};
 
+// Why the opened file is no file of the record's own, judged on the file
+// itself, once it is open: it may have changed since the names were
+// looked at before the run. Null where it is the record's own. A device
+// (the null device, a terminal) keeps nothing to spoil.
+const char* sharedWith(platform::OutputHandle handle) {
+    using platform::StandardStream;
+    if (platform::sameDiskFile(handle, platform::standardHandle(StandardStream::input)))
+        return "the file is the run's standard input, whose lines the pause runs";
+    if (platform::sameDiskFile(handle, platform::standardHandle(StandardStream::output)))
+        return "the file is also standard output's";
+    if (platform::sameDiskFile(handle, platform::standardHandle(StandardStream::error)))
+        return "the file is also standard error's";
+    const bool reportOpen = reportConnection.state.load() != connectionClosed && reportConnection.handle != platform::noHandle;
+    if ((reportOpen && platform::sameDiskFile(handle, reportConnection.handle)) ||
+        (reportConnection.fileName[0] && platform::isDiskFileNamed(handle, reportConnection.fileName)))
+        return "the file is also the report's";
+    for (const char* variable : {"TES_DIAGNOSTIC_LOG_FILE", "TESS0"}) {
+        const services::OutputName name = services::outputNameOf(variable);
+        if (name.kind != services::OutputKind::file || name.length >= sizeof otherName) continue;
+        platform::copyBounded(otherName, sizeof otherName, name.start, name.length);
+        if (platform::isDiskFileNamed(handle, otherName)) return "the file is also the diagnostics'";
+    }
+    return nullptr;
+}
+
+// Polls of the lock held by another process: every 50 ms, for the time
+// the record waits at most.
+constexpr int lockPollMilliseconds = 50;
+
+// The lock, taken, or held already for this run (by a descriptor it was
+// handed or a process that started it); false where the record is given
+// up: after the longest wait (said), or for an event that the run's end
+// took meanwhile (its own line says it).
+bool lockRecordFile(platform::OutputHandle handle, bool& taken) {
+    taken = false;
+    for (long waited = 0;; waited += lockPollMilliseconds) {
+        switch (platform::tryLockFile(handle)) {
+            case platform::FileLock::taken: taken = true; return true;
+            case platform::FileLock::heldForUs:
+            case platform::FileLock::none: return true;
+            case platform::FileLock::heldByOthers: break;
+        }
+        if (waited == 0) {
+            const services::FormatArgument arguments[] = {services::nameArgument(recordName),
+                                                          services::numberArgument(recordLockWaitSeconds)};
+            services::issueDiagnostic(services::recordLockWait, arguments, 2);
+        }
+        if (services::eventTakenIntoRunEnd()) return false;
+        if (waited >= recordLockWaitSeconds * 1000L) {
+            char why[96];
+            std::size_t length = 0;
+            why[0] = '\0';
+            const services::FormatArgument seconds = services::numberArgument(recordLockWaitSeconds);
+            services::appendFormatted(why, sizeof why, length, "another process held its lock for %d s", &seconds, 1);
+            warnNotWritten(why);
+            return false;
+        }
+        platform::sleepMilliseconds(lockPollMilliseconds);
+    }
+}
+
 // One write of the whole line, so that the records of runs that end at
 // once do not interleave, and one that stops part-way is cut off again:
-// the file holds whole records only. It is created where absent, and
-// never read. Through a standard stream, the record takes its place among
-// what the stream has written.
+// the file holds whole records only, each on a line of its own. It is
+// created where absent, and never read but for its last byte. Through a
+// standard stream, the record takes its place among what the stream has
+// written.
 void appendRecord() {
     if (!recordWanted) return;
     if (recordNameTooLong) {
@@ -277,8 +346,17 @@ void appendRecord() {
         return;
     }
     platform::OutputHandle handle = platform::noHandle;
+    bool locked = false;
     if (recordKind == services::OutputKind::file) {
         if (const int error = platform::openSharedFile(recordName, handle)) return warnNotWritten(error);
+        if (const char* why = sharedWith(handle)) {
+            platform::closeHandle(handle);
+            return warnNotWritten(why);
+        }
+        if (!lockRecordFile(handle, locked)) {
+            platform::closeHandle(handle);
+            return;
+        }
     } else {
         // Never into the null device that holds a missing stream's place.
         if (!platform::standardHandleWasOpen(recordStream))
@@ -287,8 +365,13 @@ void appendRecord() {
                                       : "the process has no standard error");
         handle = platform::standardHandle(recordStream);
     }
+    // The write and its cut back are one step: an event that comes
+    // meanwhile takes effect once the file holds the whole record or none.
     int cutError = 0;
+    services::beginUnsplitStep();
     const int error = platform::writeWhole(handle, recordText, recordLength, cutError);
+    services::endUnsplitStep();
+    if (locked) platform::unlockFile(handle);
     if (recordKind == services::OutputKind::file) platform::closeHandle(handle);
     if (error == 0) return;
     if (cutError == 0) return warnNotWritten(error);
@@ -315,6 +398,8 @@ void deliverVerdict() {
 
 }  // namespace
 
+int recordLockWaitSeconds = 30;
+
 void noteRunStart() { formatUtc(static_cast<long long>(std::time(nullptr)), startTime); }
 
 void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score) {
@@ -324,7 +409,7 @@ void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, 
     if (recordWanted && !recordNameTooLong) {
         static JsonLine line;
         recordWhole = composeRecord(line, rehearsal, measured, score, verdict);
-        recordLength = line.length;
+        recordLength = line.length + 1;
     }
     // Block mode holds the report's lines to the finish: the verdict
     // follows them there.

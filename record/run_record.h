@@ -5,6 +5,12 @@
 
 namespace relax19::bench {
 
+// How long the record waits for its file's lock while another process
+// holds it, in seconds, before it is given up: far longer than any run's
+// write of its record holds it, short beside the run it keeps. The tests'
+// short runs wait less.
+extern int recordLockWaitSeconds;
+
 // At the start of the run: the time it started.
 void noteRunStart();
 

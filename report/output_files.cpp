@@ -12,15 +12,17 @@ namespace relax19::bench {
 namespace {
 
 // A name as long as any path, terminated; false for a name that is no
-// file of the program's own: none, a device, a standard stream (which the
-// caller may point anywhere, and the program writes through it in order),
-// or longer than any path (it is refused where it is opened).
+// file of the program's own: none, a device (the null device, a terminal:
+// it keeps nothing that two outputs could spoil for each other), a
+// standard stream (which the caller may point anywhere, and the program
+// writes through it in order), or longer than any path (it is refused
+// where it is opened).
 bool fileNamed(const char* variable, char (&name)[4097]) {
     const services::OutputName output = services::outputNameOf(variable);
     if (output.kind != services::OutputKind::file || output.length >= sizeof name) return false;
     platform::copyBounded(name, sizeof name, output.start, output.length);
     platform::StandardStream stream {};
-    return !platform::namesStandardStream(name, stream);
+    return !platform::namesDevice(name) && !platform::namesStandardStream(name, stream);
 }
 
 char recordName[4097];
@@ -42,6 +44,10 @@ bool diagnosticsWriteTo(const char* name) {
 void refuseSharedRecordFile() {
     if (!fileNamed("RELAX19_RECORD", recordName)) return;
     const char* sharedWith = nullptr;
+    // Standard input read from the file: the pause would run the record
+    // as a command.
+    if (platform::isDiskFileNamed(platform::standardHandle(platform::StandardStream::input), recordName))
+        sharedWith = "standard input";
     for (const char* variable : {"TES_PRINT", "TES_DIAGNOSTIC_LOG_FILE", "TESS0"}) {
         if (!fileNamed(variable, otherName) || !platform::namesSameFile(recordName, otherName)) continue;
         if (!sharedWith) sharedWith = variable;

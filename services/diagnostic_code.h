@@ -44,6 +44,9 @@ constexpr DiagnosticCode invalidResult = makeCode(severityError, 203);
 constexpr DiagnosticCode recordFileShared = makeCode(severitySevere, 204);
 // Before the run, nothing swept: workers the program cannot have.
 constexpr DiagnosticCode workersRefused = makeCode(severitySevere, 205);
+// Said once the record's file has been locked by another process for a
+// moment: the run then waits, and says why it is not over.
+constexpr DiagnosticCode recordLockWait = makeCode(severityInformation, 206);
 
 static_assert(errorDuringWrite == 0xC0000026u && consoleEventAbort == 0x800000C8u && divisionFlaw == 0xC00000C9u);
 

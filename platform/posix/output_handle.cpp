@@ -192,27 +192,45 @@ int openForAppend(const char* name, OutputHandle& handle) {
     return 0;
 }
 
-int openSharedFile(const char* name, OutputHandle& handle) { return openForAppend(name, handle); }
+// Read as well where it may be, so that the last byte can be looked at:
+// opened again through the descriptor, the same file whatever its name
+// leads to meanwhile.
+int openSharedFile(const char* name, OutputHandle& handle) {
+    if (const int error = openForAppend(name, handle)) return error;
+    struct stat status {};
+    if (::fstat(descriptor(handle), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    char path[64] = "/proc/self/fd/";
+    const std::size_t at = std::strlen(path);
+    int number = descriptor(handle);
+    int digits = 1;
+    for (int rest = number; rest >= 10; rest /= 10) ++digits;
+    for (int place = digits - 1; place >= 0; --place, number /= 10) path[at + place] = static_cast<char>('0' + number % 10);
+    path[at + digits] = '\0';
+    OutputHandle readable = noHandle;
+    if (openRetrying(path, O_RDWR | O_APPEND, readable) == 0) {
+        ::close(descriptor(handle));
+        handle = readable;
+    }
+    return 0;
+}
 
 void closeHandle(OutputHandle handle) { ::close(descriptor(handle)); }
 
-int writeWhole(OutputHandle handle, const char* bytes, std::size_t count, int& cutError) {
+int writeWhole(OutputHandle handle, const char* line, std::size_t count, int& cutError) {
     cutError = 0;
     const int fd = descriptor(handle);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return writeAll(handle, bytes, count);
-    // Every writer here waits for the others, so the length read is where
-    // this write begins; without the lock (a file system that has none)
-    // the write is still cut back, but a writer meanwhile could be cut too.
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return writeAll(handle, line + 1, count - 1);
     std::int64_t length = -1;
     if (positionFrom(handle, SEEK_END, length) != 0) length = -1;
-    const int error = writeAll(handle, bytes, count);
+    // The leading LF only after a last line that has none (a fragment
+    // that something else left): a file that cannot be read is taken to
+    // end with one.
+    std::size_t skip = 1;
+    char last = '\n';
+    if (length > 0 && ::pread(fd, &last, 1, static_cast<off_t>(length - 1)) == 1 && last != '\n') skip = 0;
+    const int error = writeAll(handle, line + skip, count - skip);
     if (error != 0 && length >= 0) cutError = cutAt(handle, length);
-    if (locked == 0) ::flock(fd, LOCK_UN);
     return error;
 }
 
@@ -258,6 +276,25 @@ bool namesSameFile(const char* first, const char* second) {
     if (!destinationOf(first, one) || !destinationOf(second, other)) return false;
     return one.device == other.device && one.node == other.node && one.exists == other.exists &&
            (one.exists || std::strcmp(one.last, other.last) == 0);
+}
+
+bool sameDiskFile(OutputHandle handle, OutputHandle other) {
+    struct stat one {};
+    struct stat two {};
+    return ::fstat(descriptor(handle), &one) == 0 && ::fstat(descriptor(other), &two) == 0 && S_ISREG(one.st_mode) &&
+           sameOpenFile(one, two);
+}
+
+bool isDiskFileNamed(OutputHandle handle, const char* name) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor(handle), &open) == 0 && ::stat(name, &named) == 0 && S_ISREG(open.st_mode) &&
+           sameOpenFile(open, named);
+}
+
+bool namesDevice(const char* name) {
+    struct stat named {};
+    return ::stat(name, &named) == 0 && (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode));
 }
 
 bool fullPathName(const char* name, char* path, std::size_t capacity) {

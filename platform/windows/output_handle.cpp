@@ -191,28 +191,38 @@ int openForAppend(const char* name, OutputHandle& handle) {
 
 // Write access, not append-only access: a write stopped part-way is cut
 // off again, which needs the right to set the file's end.
+// Read as well where it may be, so that the last byte can be looked at.
 int openSharedFile(const char* name, OutputHandle& handle) {
+    const int error = openHandle(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, handle);
+    if (error != ERROR_ACCESS_DENIED) return error;
     return openHandle(name, GENERIC_WRITE, OPEN_ALWAYS, handle);
 }
 
 void closeHandle(OutputHandle handle) { CloseHandle(systemHandle(handle)); }
 
-int writeWhole(OutputHandle handle, const char* bytes, std::size_t count, int& cutError) {
+int writeWhole(OutputHandle handle, const char* line, std::size_t count, int& cutError) {
     cutError = 0;
     const HANDLE file = systemHandle(handle);
     LARGE_INTEGER size {};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) return writeAll(handle, bytes, count);
-    // The lock that every writer here waits for: one byte far beyond any
-    // file's data, so that it keeps no reader or other writer out.
-    OVERLAPPED lockAt {};
-    lockAt.Offset = 0xFFFFFFFEu;
-    lockAt.OffsetHigh = 0x7FFFFFFFu;
-    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt);
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
+        return writeAll(handle, line + 1, count - 1);
     std::int64_t length = -1;
     if (moveToEnd(handle, length) != 0) length = -1;
-    const int error = writeAll(handle, bytes, count);
+    // The leading LF only after a last line that has none: a file that
+    // cannot be read is taken to end with one.
+    std::size_t skip = 1;
+    if (length > 0) {
+        char last = '\n';
+        DWORD got = 0;
+        OVERLAPPED at {};
+        at.Offset = static_cast<DWORD>(length - 1);
+        at.OffsetHigh = static_cast<DWORD>((length - 1) >> 32);
+        if (ReadFile(file, &last, 1, &got, &at) && got == 1 && last != '\n') skip = 0;
+        std::int64_t end = 0;
+        if (moveToEnd(handle, end) != 0) length = -1;
+    }
+    const int error = writeAll(handle, line + skip, count - skip);
     if (error != 0 && length >= 0) cutError = cutAt(handle, length);
-    if (locked) UnlockFileEx(file, 0, 1, 0, &lockAt);
     return error;
 }
 
@@ -263,6 +273,28 @@ bool namesSameFile(const char* first, const char* second) {
            one.identity.nFileIndexHigh == other.identity.nFileIndexHigh &&
            one.identity.nFileIndexLow == other.identity.nFileIndexLow && one.exists == other.exists &&
            (one.exists || lstrcmpiA(one.last, other.last) == 0);
+}
+
+bool sameDiskFile(OutputHandle handle, OutputHandle other) {
+    return GetFileType(systemHandle(handle)) == FILE_TYPE_DISK && sameFile(systemHandle(handle), systemHandle(other));
+}
+
+bool isDiskFileNamed(OutputHandle handle, const char* name) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool same = sameDiskFile(handle, ownHandle(file));
+    CloseHandle(file);
+    return same;
+}
+
+bool namesDevice(const char* name) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool device = GetFileType(file) == FILE_TYPE_CHAR;
+    CloseHandle(file);
+    return device;
 }
 
 bool fullPathName(const char* name, char* path, std::size_t capacity) {

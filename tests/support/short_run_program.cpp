@@ -2,13 +2,17 @@
 // follows the measured run: the real sweeps, report, record and pause, but
 // a rehearsal that reads 9 s, so the measured run is 20 sweeps (some
 // 0.15 s) that read 3 s. Everything else is relax19's own.
-//   short_run_program [rehearsal=MICROSECONDS] [plant | plant-early] [clock=SECONDS]
+//   short_run_program [rehearsal=MICROSECONDS] [measured=MICROSECONDS] [plant | plant-early]
+//                     [clock=SECONDS] [lock-wait=SECONDS]
 // rehearsal: the rehearsal's reading instead (over 180 s: no sweeps
-// measured); plant: one stored value of the final solution field made
+// measured); measured: the measured run's (below zero: a clock that went
+// back); plant: one stored value of the final solution field made
 // 1 ulp larger once the sweeps are over, before the end reading, as a
 // fault in the last sweep would leave it; plant-early: bit 12 of that
 // value flipped before the first sweep; clock: the calendar's seconds
-// since 1970 the run starts at (POSIX).
+// since 1970 the run starts at (POSIX); lock-wait: how long the record
+// waits for its file's lock.
+#include "record/run_record.h"
 #include "run/driver.h"
 #include "solver/grid_fields.h"
 #include "services/process_services.h"
@@ -60,9 +64,13 @@ extern "C" time_t time(time_t* at) {
 
 int main(int argc, char** argv) {
     std::uint64_t rehearsal = 9000000;
+    long long measured = 3000000;
     for (int index = 1; index < argc; ++index) {
         const char* argument = argv[index];
         if (!std::strncmp(argument, "rehearsal=", 10)) rehearsal = std::strtoull(argument + 10, nullptr, 10);
+        if (!std::strncmp(argument, "measured=", 9)) measured = std::strtoll(argument + 9, nullptr, 10);
+        if (!std::strncmp(argument, "lock-wait=", 10))
+            relax19::bench::recordLockWaitSeconds = static_cast<int>(std::strtol(argument + 10, nullptr, 10));
         if (!std::strcmp(argument, "plant")) testing_support::beforeReading = plantLate;
         if (!std::strcmp(argument, "plant-early")) testing_support::beforeReading = plantEarly;
 #if !defined(_WIN32)
@@ -73,7 +81,8 @@ int main(int argc, char** argv) {
 #endif
     }
     // Readings: rehearsal start and end, measured start and end.
-    testing_support::scriptedUserMicroseconds = {0, rehearsal, rehearsal, rehearsal + 3000000};
+    testing_support::scriptedUserMicroseconds = {0, rehearsal, rehearsal,
+                                                 static_cast<std::uint64_t>(static_cast<long long>(rehearsal) + measured)};
     relax19::services::startProcessServices();
     relax19::services::runUnderServices(relax19::bench::runBenchmark);
 }
