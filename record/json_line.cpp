@@ -1,5 +1,7 @@
 #include "record/json_line.h"
 
+#include "services/text_format.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,29 +21,6 @@ void put(JsonLine& line, const char* bytes, std::size_t count) {
 
 void put(JsonLine& line, const char* text) { put(line, text, std::strlen(text)); }
 
-// The length of the well-formed UTF-8 sequence at `at` (no overlong form,
-// no surrogate, nothing above U+10FFFF), or 0.
-std::size_t utf8Length(const unsigned char* at) {
-    const unsigned char lead = at[0];
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (at[1] < low || at[1] > high) return 0;
-    for (std::size_t next = 2; next < length; ++next)
-        if (at[next] < 0x80 || at[next] > 0xBF) return 0;
-    return length;
-}
-
 void putString(JsonLine& line, const char* value) {
     put(line, "\"");
     const auto* at = reinterpret_cast<const unsigned char*>(value);
@@ -59,8 +38,16 @@ void putString(JsonLine& line, const char* value) {
         } else if (byte < 0x80) {
             put(line, reinterpret_cast<const char*>(at), 1);
             ++at;
-        } else if (const std::size_t length = utf8Length(at)) {
-            put(line, reinterpret_cast<const char*>(at), length);
+        } else if (const std::size_t length = services::utf8SequenceLength(at)) {
+            // The C1 controls (U+0080 to U+009F) escaped as the C0 ones
+            // are: a terminal that shows the record acts on neither.
+            if (length == 2 && at[0] == 0xC2 && at[1] < 0xA0) {
+                static const char digits[] = "0123456789abcdef";
+                const char escaped[6] = {'\\', 'u', '0', '0', digits[at[1] >> 4], digits[at[1] & 0xF]};
+                put(line, escaped, 6);
+            } else {
+                put(line, reinterpret_cast<const char*>(at), length);
+            }
             at += length;
         } else {
             put(line, "\\ufffd");

@@ -36,10 +36,11 @@ std::size_t numberText(char* digits, std::int64_t value, int base, bool upper) {
     return length;
 }
 
-// The bytes that show one byte of a name: itself, or its escape.
-std::size_t escapeOf(unsigned char byte, char (&shown)[4]) {
+// The bytes that show one byte of a name outside a UTF-8 sequence shown
+// whole: itself, or its escape (always, for a byte of a C1 control).
+std::size_t escapeOf(unsigned char byte, char (&shown)[4], bool control) {
     static const char hex[] = "0123456789ABCDEF";
-    if (byte >= 0x20 && byte != 0x7F) {
+    if (!control && byte >= 0x20 && byte != 0x7F && (byte < 0x80 || byte > 0x9F)) {
         shown[0] = static_cast<char>(byte);
         return 1;
     }
@@ -60,9 +61,25 @@ std::size_t escapeOf(unsigned char byte, char (&shown)[4]) {
 std::size_t appendEscaped(char* buffer, std::size_t capacity, std::size_t& length, const char* text,
                           std::size_t precision, bool write) {
     std::size_t shownLength = 0;
+    // Bytes still to come of a UTF-8 sequence: shown as they are, or, for
+    // a C1 control, escaped.
+    std::size_t sequenceLeft = 0;
+    bool sequenceIsControl = false;
     for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (sequenceLeft == 0 && byte >= 0x80) {
+            sequenceLeft = utf8SequenceLength(reinterpret_cast<const unsigned char*>(c));
+            sequenceIsControl = sequenceLeft == 2 && byte == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+        }
         char shown[4];
-        const std::size_t count = escapeOf(static_cast<unsigned char>(*c), shown);
+        std::size_t count;
+        if (sequenceLeft > 0 && !sequenceIsControl) {
+            shown[0] = static_cast<char>(byte);
+            count = 1;
+        } else {
+            count = escapeOf(byte, shown, sequenceLeft > 0);
+        }
+        if (sequenceLeft > 0) --sequenceLeft;
         if (count > precision - shownLength) break;
         if (write) appendBytes(buffer, capacity, length, shown, count);
         shownLength += count;
@@ -71,6 +88,29 @@ std::size_t appendEscaped(char* buffer, std::size_t capacity, std::size_t& lengt
 }
 
 }  // namespace
+
+// The length of the well-formed UTF-8 sequence at `at` (no overlong form,
+// no surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8SequenceLength(const unsigned char* at) {
+    const unsigned char lead = at[0];
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else
+        return 0;
+    if (at[1] < low || at[1] > high) return 0;
+    for (std::size_t next = 2; next < length; ++next)
+        if (at[next] < 0x80 || at[next] > 0xBF) return 0;
+    return length;
+}
 
 void keepLineEnd(char* buffer, std::size_t capacity, std::size_t& length, const char* lineEnd) {
     const std::size_t endLength = std::strlen(lineEnd);

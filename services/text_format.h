@@ -17,10 +17,16 @@ struct FormatArgument {
 inline FormatArgument numberArgument(std::int64_t value) { return FormatArgument {false, value, nullptr, false}; }
 inline FormatArgument textArgument(const char* value) { return FormatArgument {true, 0, value, false}; }
 // A file name, or any text the program did not write itself: a %s shows
-// every control byte of it as \r, \n, \t or \xHH, so that it cannot end a
-// line or move the cursor of the reader; a precision cuts it before an
+// every control of it as \r, \n, \t or \xHH, so that it cannot end a
+// line or move the cursor of the reader: the C0 bytes and DEL, and the C1
+// controls, as UTF-8 writes them (C2 80 to C2 9F) and as bytes 80 to 9F
+// outside a UTF-8 sequence, which an 8-bit terminal takes as controls; a precision cuts it before an
 // escape that would not fit, a width pads what is shown.
 inline FormatArgument nameArgument(const char* value) { return FormatArgument {true, 0, value, true}; }
+
+// The length of the well-formed UTF-8 sequence at `at` (no overlong form,
+// no surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8SequenceLength(const unsigned char* at);
 
 // Appends the filled format to `buffer` at `length` (kept within
 // `capacity`, always terminated). Understands %s, %d, %i, %ld, %lx, %lX,

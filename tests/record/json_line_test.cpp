@@ -36,6 +36,7 @@ TEST(JsonLine, TextsFromAnywhereStayValid) {
         {"plain", "AMD EPYC 9B45", "AMD EPYC 9B45"},
         {"quote and backslash", "a \"b\" c\\d", "a \"b\" c\\d"},
         {"control bytes", "line\nend\r\ttab\x1b[31m\x7f", "line\nend\r\ttab\x1b[31m\x7f"},
+        {"C1 controls, read back the same", "a\xc2\x9b" "2J\xc2\x85", "a\xc2\x9b" "2J\xc2\x85"},
         {"UTF-8 kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"stray byte", "a\xff" "b", "a\xef\xbf\xbd" "b"},
         {"overlong NUL", "a\xc0\x80" "b", "a\xef\xbf\xbd\xef\xbf\xbd" "b"},
@@ -48,6 +49,20 @@ TEST(JsonLine, TextsFromAnywhereStayValid) {
         current = c.written;
         const auto read = writtenAndRead([](JsonLine& line) { jsonText(line, "text", current); });
         EXPECT_EQ(read["text"].get<std::string>(), c.read) << c.label;
+        // Written, no byte that a terminal showing the record acts on.
+        static char buffer[1024];
+        JsonLine line;
+        beginJsonLine(line, buffer, sizeof buffer);
+        jsonText(line, "text", c.written);
+        endJsonLine(line);
+        const std::string text(buffer, line.length - 1);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << c.label << " at " << at;
+            if (byte == 0xC2 && at + 1 < text.size()) {
+                EXPECT_GE(static_cast<unsigned char>(text[at + 1]), 0xA0) << c.label << " at " << at;
+            }
+        }
     }
 }
 

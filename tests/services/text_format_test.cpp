@@ -39,6 +39,26 @@ TEST(TextFormat, NamesInColumnsAreEscapedThenCutAndPadded) {
     EXPECT_EQ(fill("%-6.6s|", {nameArgument("\x7F\x01")}), "\\x7F  |");
 }
 
+// The C1 controls act on a terminal as the C0 ones do (CSI, 9B, moves its
+// cursor): escaped as UTF-8 writes them and as bytes of their own, while
+// every other UTF-8 sequence, 80 to 9F among its bytes, is shown as it is.
+TEST(TextFormat, NamesShowNoC1Control) {
+    struct Case {
+        const char* label;
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"CSI in UTF-8", "r\xC2\x9B" "2J", "r\\xC2\\x9B2J"},
+        {"NEL in UTF-8", "a\xC2\x85" "b", "a\\xC2\\x85b"},
+        {"CSI as a byte", "r\x9B" "2J", "r\\x9B2J"},
+        {"no-break space stays", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"a sequence with 80 to 9F among its bytes stays", "\xC4\x9B \xE2\x82\xAC", "\xC4\x9B \xE2\x82\xAC"},
+        {"a stray byte above 9F stays", "caf\xE9", "caf\xE9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fill("%s", {nameArgument(c.name)}), c.shown) << c.label;
+}
+
 TEST(TextFormat, ArgumentsAreNeverReadAsFormats) {
     EXPECT_EQ(fill("file %s", {textArgument("%s%n%d")}), "file %s%n%d");
     // Missing or mismatched arguments show nothing rather than reading beyond.
