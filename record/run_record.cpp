@@ -294,8 +294,10 @@ const char* sharedWith(platform::OutputHandle handle) {
 }
 
 // Polls of the lock held by another process: every 50 ms, for the time
-// the record waits at most.
+// the record waits at most. The wait is said once it has lasted 100 ms:
+// another run's write of its record holds the lock for far less.
 constexpr int lockPollMilliseconds = 50;
+constexpr int unsaidWaitMilliseconds = 100;
 
 // The lock, taken, or held already for this run (by a descriptor it was
 // handed or a process that started it); false where the record is given
@@ -310,7 +312,7 @@ bool lockRecordFile(platform::OutputHandle handle, bool& taken) {
             case platform::FileLock::none: return true;
             case platform::FileLock::heldByOthers: break;
         }
-        if (waited == 0) {
+        if (waited == unsaidWaitMilliseconds) {
             const services::FormatArgument arguments[] = {services::nameArgument(recordName),
                                                           services::numberArgument(recordLockWaitSeconds)};
             services::issueDiagnostic(services::recordLockWait, arguments, 2);

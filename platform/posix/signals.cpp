@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 namespace relax19::platform {
 namespace {
@@ -346,11 +347,16 @@ namespace {
 struct sigaction actionsBeforeHold[endingSignalCount];
 bool heldHere[endingSignalCount];
 std::atomic<unsigned> heldArrivals {0};
+std::atomic<bool> holding {false};
 sigset_t maskBeforeHold;
 
+// Noted for the release to send again; one whose note comes too late for
+// it (the handler ran on another thread as the hold ended) is sent again
+// here, its default action back by then.
 void noteHeldSignal(int signalNumber) {
     for (std::size_t index = 0; index < endingSignalCount; ++index)
         if (endingSignals[index] == signalNumber) heldArrivals.fetch_or(1u << index);
+    if (!holding.load()) kill(getpid(), signalNumber);
 }
 
 }  // namespace
@@ -364,6 +370,7 @@ void holdEndingSignals() {
     for (const int signalNumber : endingSignals) sigaddset(&block, signalNumber);
     pthread_sigmask(SIG_BLOCK, &block, &maskBeforeHold);
     heldArrivals.store(0);
+    holding.store(true);
     struct sigaction noting {};
     noting.sa_handler = noteHeldSignal;
     noting.sa_flags = SA_RESTART;
@@ -378,6 +385,7 @@ void holdEndingSignals() {
 }
 
 void releaseEndingSignals() {
+    holding.store(false);
     for (std::size_t index = 0; index < endingSignalCount; ++index) {
         if (!heldHere[index]) continue;
         sigaction(endingSignals[index], &actionsBeforeHold[index], nullptr);

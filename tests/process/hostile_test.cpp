@@ -3,6 +3,7 @@
 // never hang.
 #include "tests/support/child_process.h"
 #include "tests/support/measured_run_point.h"
+#include "tests/support/record_check.h"
 #include "tests/support/report_texts.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1006,6 +1008,246 @@ TEST(HostileSurroundings, InheritedLimitsMasksAndModes) {
     std::remove(everyonesFaultProgram.c_str());
     std::remove(everyonesBenchmark.c_str());
     rmdir(everyonesBenchmark.substr(0, everyonesBenchmark.rfind('/')).c_str());
+}
+
+// The record's lock and its write: the short run (20 real sweeps) with a
+// record file that the test holds the lock of, on a description of its
+// own that the run does not inherit, or that the run's own parent holds;
+// and events in the middle of the write.
+TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
+    const std::string record = temporaryPath("locked-record");
+    const std::string earlier = "{\"earlier\":1}\n";
+    // The holder is no parent of the run (a lock its parent holds is the
+    // run's own): a process of the test's, holding the lock until the pipe
+    // it reads is closed.
+    int holder = -1;
+    int releaseEnd = -1;
+    const auto holdLock = [&] {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        holder = fork();
+        if (holder == 0) {
+            close(ends[1]);
+            const int fd = open(record.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            char byte;
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || read(ends[0], &byte, 1) < 0) _exit(1);
+            _exit(0);
+        }
+        close(ends[0]);
+        releaseEnd = ends[1];
+        bool held = false;
+        for (int round = 0; round < 60000 && !held; ++round) {
+            const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC);
+            held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0) close(fd);
+            if (!held) usleep(1000);
+        }
+        ASSERT_TRUE(held) << "the holder never took the lock";
+    };
+    const auto releaseLock = [&] {
+        if (holder < 0) return;
+        close(releaseEnd);
+        waitpid(holder, nullptr, 0);
+        holder = -1;
+    };
+    const auto shortRun = [&](ChildOptions& o, std::vector<std::string> arguments) {
+        writeFile(record, earlier);
+        o.unset = {"TES_PRINT", "TESS_BUFFERED", "TESS0", "TES_DIAGNOSTIC_LOG_FILE"};
+        o.environment = {{"RELAX19_RECORD", record}};
+        o.input = InputFrom::devNull;
+        o.arguments = arguments;
+    };
+    const std::string waits =
+        "vexlog: info (205): results record waits, file " + record + ": another process holds its lock; 1 s at most\r\n";
+    const auto reportAndPrompt = [](const std::string& output) {
+        const auto lines = splitCrLf(output);
+        ASSERT_EQ(lines.size(), 14u) << output;
+        EXPECT_EQ(lines[13], prompt);
+    };
+    // The earlier line, then one record of the run, whole.
+    const auto recordAppended = [&] {
+        const std::string text = readFile(record);
+        EXPECT_EQ(text.rfind(earlier, 0), 0u) << text;
+        EXPECT_EQ(parseRecordLines(text).size(), 2u) << text;
+    };
+    const auto fileAsItWas = [&] { EXPECT_EQ(readFile(record), earlier); };
+    // Waits until the run says it waits for the lock, then acts.
+    const auto whileItWaits = [&](std::function<void(Child&)> act) {
+        return [=](Child& child, std::string&) {
+            std::string said;
+            ASSERT_TRUE(waitForError(child, said, "(205)", 60)) << said;
+            act(child);
+        };
+    };
+    // Block mode, standard output full once the prompt is out: the finish
+    // waits in its write of the held lines when the signal comes; a reader
+    // then takes them, and the finish writes the record.
+    const auto signalWhileTheFinishWrites = [&](int signalNumber, const char* name) {
+        return [=](Child& child, std::string&) {
+            ASSERT_TRUE(waitForWaitChannel(child, "pipe_write", 60));
+            kill(child.pid, signalNumber);
+            std::string said;
+            ASSERT_TRUE(waitForError(child, said, eventLine(name), 60)) << said;
+        };
+    };
+    const auto fullAfterThePrompt = [](ChildOptions& o) {
+        o.environment.push_back({"TESS_BUFFERED", "1"});
+        o.pipeSize = 4096;
+        o.prefillOutput = 4096 - static_cast<int>(prompt.size());
+    };
+    const auto heldLinesAfterThePrompt = [&](const std::string& output) {
+        EXPECT_EQ(output.rfind(std::string(4096 - prompt.size(), '.') + prompt, 0), 0u) << output.substr(0, 200);
+        EXPECT_EQ(splitCrLf(output.substr(4096)).size(), 14u) << output.substr(4096);
+        recordAppended();
+    };
+    const auto flockProgram = [&](std::vector<std::string> options) {
+        return [=](ChildOptions& o) {
+            shortRun(o, {});
+            std::vector<std::string> words = options;
+            words.push_back(record);
+            const std::vector<std::string> command = commandWords(SHORT_RUN_PROGRAM);
+            words.insert(words.end(), command.begin(), command.end());
+            o.arguments = words;
+        };
+    };
+    constexpr const char* noFlockUnderWine = "Wine's LockFileEx and Linux's flock do not keep each other out";
+    // A program of this machine starting the emulated one.
+    constexpr const char* notThroughAnEmulator = "the program that starts the run is one of this machine";
+    const std::vector<Row> rows = {
+        {"the record's file locked by another process: said at once, given up after the wait", SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {"lock-wait=1"});
+             holdLock();
+         },
+         nullptr, 0, waits, reportAndPrompt, noFlockUnderWine,
+         [&](const std::string& error) {
+             EXPECT_EQ(error, waits + "vexlog: error (202): results record not written, file " + record +
+                                  ": another process held its lock for 1 s\r\n");
+             fileAsItWas();
+         }},
+        {"the lock released during the wait: the record written", SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {"lock-wait=60"});
+             holdLock();
+         },
+         whileItWaits([&](Child&) { releaseLock(); }), 0, "", reportAndPrompt, noFlockUnderWine,
+         [&](const std::string& error) {
+             EXPECT_EQ(error, "");
+             recordAppended();
+         }},
+        {"line mode, the lock held: control-C during the wait ends the run with its line, no record",
+         SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {"lock-wait=60"});
+             holdLock();
+         },
+         whileItWaits([](Child& child) { kill(child.pid, SIGINT); }), 0, controlC, nullptr, noFlockUnderWine,
+         [&](const std::string&) { fileAsItWas(); }},
+        {"block mode, the lock held: control-C during the wait ends the run with its line, no record",
+         SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {"lock-wait=60"});
+             o.environment.push_back({"TESS_BUFFERED", "1"});
+             holdLock();
+         },
+         whileItWaits([](Child& child) { kill(child.pid, SIGINT); }), 0, controlC,
+         [&](const std::string& output) {
+             // The held lines come out after the prompt.
+             EXPECT_EQ(output.rfind(prompt, 0), 0u) << output;
+             EXPECT_EQ(splitCrLf(output.substr(prompt.size())).size(), 14u) << output;
+         },
+         noFlockUnderWine, [&](const std::string&) { fileAsItWas(); }},
+        {"block mode, the lock held: a hang-up during the wait ends the run as window-CLOSE", SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {"lock-wait=60"});
+             o.environment.push_back({"TESS_BUFFERED", "1"});
+             holdLock();
+         },
+         whileItWaits([](Child& child) { kill(child.pid, SIGHUP); }), 2, eventLine("window-CLOSE"), nullptr,
+         wineHangUp, [&](const std::string&) { fileAsItWas(); }},
+        // The usual ways of keeping runs apart: the lock is the run's own.
+        {"flock record relax19: the lock the parent took and handed over is the run's", "/usr/bin/flock",
+         flockProgram({}), nullptr, 0, "", reportAndPrompt, noFlockUnderWine,
+         [&](const std::string& error) {
+             EXPECT_EQ(error, "");
+             recordAppended();
+         },
+         notThroughAnEmulator},
+        {"flock -o record relax19: the lock its parent holds is the run's", "/usr/bin/flock", flockProgram({"-o"}),
+         nullptr, 0, "", reportAndPrompt, noFlockUnderWine,
+         [&](const std::string& error) {
+             EXPECT_EQ(error, "");
+             recordAppended();
+         },
+         notThroughAnEmulator},
+        {"exec 9>>record; flock 9; relax19: the lock on the descriptor it inherits is the run's", "/bin/sh",
+         [&](ChildOptions& o) {
+             shortRun(o, {});
+             o.arguments = {"-c", "exec 9>>\"$0\"; flock 9 && exec \"$@\"", record};
+             const std::vector<std::string> command = commandWords(SHORT_RUN_PROGRAM);
+             o.arguments.insert(o.arguments.end(), command.begin(), command.end());
+         },
+         nullptr, 0, "", reportAndPrompt, noFlockUnderWine,
+         [&](const std::string& error) {
+             EXPECT_EQ(error, "");
+             recordAppended();
+         },
+         notThroughAnEmulator},
+        // An event during the run's own finish: its line and status, once
+        // the held lines and the record are written.
+        {"block mode, a hang-up while the finish writes: window-CLOSE's line and status, the record written",
+         SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {});
+             fullAfterThePrompt(o);
+         },
+         signalWhileTheFinishWrites(SIGHUP, "window-CLOSE"), 2, "", heldLinesAfterThePrompt, wineHangUp},
+        {"block mode, control-BREAK while the finish writes: its line and status, the record written",
+         SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {});
+             fullAfterThePrompt(o);
+         },
+         signalWhileTheFinishWrites(SIGQUIT, "control-BREAK"), 1, "", heldLinesAfterThePrompt,
+         "Wine ends the program at SIGQUIT without a control-BREAK"},
+        {"block mode, control-C while the finish writes: its line, the record written", SHORT_RUN_PROGRAM,
+         [&](ChildOptions& o) {
+             shortRun(o, {});
+             fullAfterThePrompt(o);
+         },
+         signalWhileTheFinishWrites(SIGINT, "control-C"), 0, "", heldLinesAfterThePrompt,
+         "Wine's own threads wait in writes of pipes: the finish's wait cannot be told from theirs"},
+        // An event in the middle of a step that must not be split (the
+        // record's write and its cut back): it takes effect after it.
+        {"control-C inside the record's write: after it", FAULT_PROGRAM,
+         [](ChildOptions& o) { o.arguments = {"unsplit-step", std::to_string(SIGINT)}; }, nullptr, 0, controlC,
+         [](const std::string& output) { EXPECT_EQ(output, "whole\n"); },
+         "the unsplit step is held against POSIX signals"},
+        {"a hang-up inside the record's write: after it", FAULT_PROGRAM,
+         [](ChildOptions& o) { o.arguments = {"unsplit-step", std::to_string(SIGHUP)}; }, nullptr, 2,
+         eventLine("window-CLOSE"), [](const std::string& output) { EXPECT_EQ(output, "whole\n"); },
+         "the unsplit step is held against POSIX signals"},
+    };
+    runRows(rows, [&] {
+        releaseLock();
+        std::remove(record.c_str());
+    });
+}
+
+// A signal whose default action ends the process, inside the record's
+// write: the process ends by it after the write.
+TEST(HostileSurroundings, TerminatingSignalsInsideTheRecordsWriteComeAfterIt) {
+    if (windowsPrograms()) GTEST_SKIP() << "Windows ends a process it is asked to at once";
+    for (const int signalNumber : {SIGTERM, SIGUSR1, SIGALRM}) {
+        if (!testing_support::rowSelected("signal " + std::to_string(signalNumber))) continue;
+        SCOPED_TRACE(signalNumber);
+        ChildOptions options;
+        options.arguments = {"unsplit-step", std::to_string(signalNumber)};
+        const ChildResult result = runChild(FAULT_PROGRAM, options, 60);
+        EXPECT_FALSE(result.exited);
+        EXPECT_EQ(result.signal, signalNumber);
+        EXPECT_EQ(result.output, "whole\n");
+    }
 }
 
 }  // namespace

@@ -170,6 +170,10 @@ TEST(RunRecord, VerdictOfWhatTheRunDid) {
          {{"TESS_BUFFERED", "1"}, {"TES_PRINT", "/dev/full"}}, 38, nullptr, nullptr, nullptr, refused},
         {"block mode, the held lines refused: no 203 line either", {twoSweeps, "plant"},
          {{"TESS_BUFFERED", "1"}, {"TES_PRINT", "/dev/full"}}, 38, nullptr, nullptr, nullptr, refused},
+        // A clock stepped back: a time below zero, and the rate and score
+        // from it, measured nothing, as a time of 0.
+        {"a measured time below zero", {"measured=-116475"}, {}, 0, "invalid", "valid", "invalid",
+         invalid + "measured run's time is below zero (a clock that went back): its figures measure nothing" + tail},
         {"a clock past the year 9999", {twoSweeps, "clock=253402300800"}, {}, 0, "valid", "valid", "valid", "", false,
          true, nullptr},
         {"a clock before the year 0", {twoSweeps, "clock=-62167219201"}, {}, 0, "valid", "valid", "valid", "", false,
@@ -384,6 +388,40 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
              EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
          }},
 
+        // A last line without its LF (another writer's, or a fragment an
+        // earlier failure left): the record starts a line of its own.
+        {"a last line without LF: the record on a line of its own",
+         [&](ChildOptions& o) {
+             writeFile(record, "{\"note\":1}");
+             o.environment = {{"RELAX19_RECORD", record}};
+         },
+         0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(result.error, "");
+             const std::string text = readFile(record);
+             EXPECT_EQ(text.rfind("{\"note\":1}\n{\"record\":", 0), 0u) << text;
+             EXPECT_EQ(parseRecordLines(text).size(), 2u) << text;
+         }},
+        {"a file that ends with LF: no empty line",
+         [&](ChildOptions& o) {
+             writeFile(record, earlier);
+             o.environment = {{"RELAX19_RECORD", record}};
+         },
+         0,
+         [&](const ChildResult&) {
+             const std::string text = readFile(record);
+             EXPECT_EQ(text.rfind(earlier + "{\"record\":", 0), 0u) << text.substr(0, 4200);
+             EXPECT_EQ(parseRecordLines(text).size(), 41u);
+         }},
+        // The null device keeps nothing: no file two outputs could spoil.
+        {"the report and the record both on the null device by its path",
+         [&](ChildOptions& o) { o.environment = {{"TES_PRINT", "/dev/null"}, {"RELAX19_RECORD", "/dev/null"}}; }, 0,
+         [&](const ChildResult& result) {
+             EXPECT_EQ(result.error, "");
+             EXPECT_EQ(result.output, pausePrompt);
+         },
+         "Windows programs have no /dev/null"},
+
         // Standard streams, by name and by the file behind them.
         {"/dev/stdout, standard output a file: the prompt and a command's output follow the record",
          [&](ChildOptions& o) {
@@ -520,6 +558,15 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
                    [&](ChildOptions& o) {
                        o.environment = {{"TES_PRINT", record}, {"TES_DIAGNOSTIC_LOG_FILE", record},
                                         {"RELAX19_RECORD", record}};
+                   },
+                   record),
+        // The pause runs the lines of its input: a record there would be
+        // run as a command.
+        refusedRow("standard input read from the file", "standard input",
+                   [&](ChildOptions& o) {
+                       o.input = InputFrom::file;
+                       o.inputPath = record;
+                       o.environment = {{"RELAX19_RECORD", record}};
                    },
                    record),
         refusedRow("the file TESS0 names", "TESS0",

@@ -184,10 +184,11 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         }
     }
     std::string inputFile;
-    if (options.input == InputFrom::file) {
+    if (options.input == InputFrom::file && options.inputPath.empty()) {
         inputFile = temporaryPath("input");
         writeFile(inputFile, options.inputText);
     }
+    const std::string inputPath = options.inputPath.empty() ? inputFile : options.inputPath;
 
     // The terminal's signals as a shell's foreground job has them, however
     // the tests were started (a background job ignores SIGINT and SIGQUIT),
@@ -231,7 +232,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
             }
             case InputFrom::closed: close(0); break;
             case InputFrom::file: {
-                const int fd = open(inputFile.c_str(), O_RDONLY);
+                const int fd = open(inputPath.c_str(), O_RDONLY);
                 if (fd < 0) _exit(126);
                 dup2(fd, 0);
                 close(fd);

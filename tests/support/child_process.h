@@ -29,6 +29,7 @@ struct ChildOptions {
     std::string outputFile;                                       // for OutputTo::file
     InputFrom input = InputFrom::text;
     std::string inputText;                                        // written, then input closed
+    std::string inputPath;  // InputFrom::file: this file as it is, instead of one holding inputText
     bool closeOutputReadEnd = false;                              // a pipe nobody reads
     bool newSession = true;                                       // no controlling terminal
     bool keepInputOpen = false;                                   // input pipe stays open after the text

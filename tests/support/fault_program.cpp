@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -22,6 +23,22 @@
 #endif
 
 namespace {
+
+#if !defined(_WIN32)
+// Whether the signal waits in the set pending for the whole process.
+bool pendingForProcess(int signalNumber) {
+    char text[4096];
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return false;
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, status);
+    std::fclose(status);
+    text[length] = '\0';
+    const char* line = std::strstr(text, "ShdPnd:");
+    if (!line) return false;
+    const unsigned long long set = std::strtoull(line + 7, nullptr, 16);
+    return (set >> (signalNumber - 1)) & 1u;
+}
+#endif
 
 const char* mode = "";
 const char* argument = "";
@@ -195,6 +212,23 @@ void run() {
         for (int round = 0; round < 6000 && !(tcgetattr(0, &settings) != 0 && errno == EIO); ++round) usleep(10000);
         relax19::bench::reportLine({relax19::bench::textItem("second line")});
         relax19::bench::pauseAtEnd("", 0);
+    } else if (!std::strcmp(mode, "unsplit-step")) {
+        // Sends itself the signal inside an unsplit step and waits until it
+        // has been taken (out of the process's pending set, where a default
+        // action would have ended the process; a console event's ending
+        // begun), a minute at most; then writes. The signal takes effect
+        // after the step.
+        const int signalNumber = std::atoi(argument);
+        relax19::services::beginUnsplitStep();
+        kill(getpid(), signalNumber);
+        const bool event = signalNumber == SIGINT || signalNumber == SIGQUIT || signalNumber == SIGHUP;
+        for (int round = 0; round < 60000; ++round) {
+            if (!pendingForProcess(signalNumber) && (!event || relax19::services::processEndClaimedElsewhere())) break;
+            usleep(1000);
+        }
+        write(1, "whole\n", 6);
+        relax19::services::endUnsplitStep();
+        write(1, "after\n", 6);
 #endif
     } else if (!std::strcmp(mode, "lines-then-fault")) {
         relax19::bench::reportLine({relax19::bench::textItem("before the fault")});

@@ -2,6 +2,7 @@
 
 #include "report/report_fields.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -201,9 +202,13 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     } else {
         EXPECT_TRUE(verdict["measured"] == "valid" || verdict["measured"] == "unchecked") << verdict["measured"];
     }
-    // Figures that measured nothing are never valid.
-    const bool measuredSomething = measured["sweeps"].get<long long>() >= 1 && !measured["seconds"].is_null() &&
-                                   !measured["mflops"].is_null() && !measured["score"].is_null();
+    // Figures that measured nothing (none, or below zero: a clock that
+    // went back) are never valid.
+    const auto atLeastZero = [](const nlohmann::json& value) {
+        return !value.is_null() && !std::signbit(value.get<double>());
+    };
+    const bool measuredSomething = measured["sweeps"].get<long long>() >= 1 && atLeastZero(measured["seconds"]) &&
+                                   atLeastZero(measured["mflops"]) && atLeastZero(measured["score"]);
     EXPECT_EQ(verdict["figures"], measuredSomething ? "valid" : "invalid");
     const bool anyInvalid =
         verdict["rehearsal"] == "invalid" || verdict["measured"] == "invalid" || verdict["figures"] == "invalid";
