@@ -1058,7 +1058,7 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
         o.arguments = arguments;
     };
     const std::string waits =
-        "vexlog: info (205): results record waits, file " + record + ": another process holds its lock; 1 s at most\r\n";
+        "vexlog: info (206): results record waits, file " + record + ": another process holds its lock; 1 s at most\r\n";
     const auto reportAndPrompt = [](const std::string& output) {
         const auto lines = splitCrLf(output);
         ASSERT_EQ(lines.size(), 14u) << output;
@@ -1075,7 +1075,7 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
     const auto whileItWaits = [&](std::function<void(Child&)> act) {
         return [=](Child& child, std::string&) {
             std::string said;
-            ASSERT_TRUE(waitForError(child, said, "(205)", 60)) << said;
+            ASSERT_TRUE(waitForError(child, said, "(206)", 60)) << said;
             act(child);
         };
     };
