@@ -18,7 +18,11 @@
 #include "services/finish.h"
 #include "services/output_names.h"
 #include "services/text_format.h"
+#include "workers/exchange.h"
+#include "workers/split.h"
+#include "workers/team.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -155,6 +159,33 @@ void optionalInteger(JsonLine& line, const char* key, long long value) {
         jsonInteger(line, key, value);
 }
 
+// Who swept: the workers (ranks times threads), the split of the planes
+// between the ranks, and each worker's processor seconds in the measured
+// run, least, median and most (a worker that waits uses none; one worker
+// alone: the measured run's own seconds).
+void teamOfRun(JsonLine& line, float measuredSeconds) {
+    const int ranks = workers::rankCount();
+    const int threads = workers::teamThreads();
+    beginJsonObject(line, "team");
+    jsonInteger(line, "workers", static_cast<long long>(ranks) * threads);
+    jsonInteger(line, "ranks", ranks);
+    jsonInteger(line, "threads_per_rank", threads);
+    jsonText(line, "schedule", ranks * threads == 1 ? "waves" : "pipelined sweeps");
+    const workers::Slab first = workers::slabOfRank(0, ranks, kmax - 1);
+    const workers::Slab last = workers::slabOfRank(ranks - 1, ranks, kmax - 1);
+    jsonInteger(line, "most_planes_of_a_rank", first.planes());
+    jsonInteger(line, "least_planes_of_a_rank", last.planes());
+    double seconds[workers::maxThreads];
+    for (int t = 0; t < threads; ++t) seconds[t] = threads == 1 ? measuredSeconds : workers::threadSeconds(t);
+    std::sort(seconds, seconds + threads);
+    jsonReal(line, "least_worker_seconds", static_cast<float>(seconds[0]));
+    jsonReal(line, "median_worker_seconds", static_cast<float>(seconds[threads / 2]));
+    jsonReal(line, "most_worker_seconds", static_cast<float>(seconds[threads - 1]));
+    const char* hosts = workers::hostsOfRanks();
+    if (hosts) jsonText(line, "hosts", hosts);
+    endJsonObject(line);
+}
+
 // The record's fields, in the order a reader compares them: the program,
 // the processor and system, what ran, the figures, the verdict.
 bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures& measured, float score,
@@ -206,6 +237,7 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
         jsonInteger(line, "huge_page_bytes", hugeBytes);
     }
     endJsonObject(line);
+    teamOfRun(line, measured.seconds);
     figures(line, "rehearsal", rehearsal, verdict.rehearsalBits);
     endJsonObject(line);
     figures(line, "measured", measured, verdict.measuredBits);

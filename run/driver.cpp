@@ -108,6 +108,7 @@ void runBenchmark() {
     reportLine({textItem("Wait for a while.")});
 
     // Measured run, continuing from the fields the rehearsal left.
+    workers::clearThreadSeconds();
     timedRun();
     // Rank 0's fields become the whole grid's, for the record's digest.
     workers::gatherSlabs(gridFields.solution, planeElements, kmax - 1);

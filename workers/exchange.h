@@ -34,6 +34,10 @@ float residualOfLastSlab(float mine);
 // The rehearsal's seconds as the slowest rank took them.
 double slowestSeconds(double mine);
 
+// The ranks' host names in rank order, comma-separated, for the record;
+// null for one rank alone (the record names its machine elsewhere).
+const char* hostsOfRanks();
+
 // After the run, every rank's slab of `field` (the storage planes of the
 // slab) into rank 0's.
 void gatherSlabs(float* field, std::int64_t planeElements, int kLast);

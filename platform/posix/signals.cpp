@@ -258,12 +258,30 @@ void passToDefaultAction(int signalNumber) {
     raise(signalNumber);
 }
 
+namespace {
+// Written before the worker runs anything, read by the fault handler.
+std::atomic<std::uintptr_t> workerStackLows[128];
+std::atomic<int> workerStacksNoted {0};
+}  // namespace
+
+void noteWorkerStack(std::uintptr_t low) {
+    const int slot = workerStacksNoted.fetch_add(1);
+    if (slot < 128) workerStackLows[slot].store(low);
+}
+
 bool isInStackGuard(std::uintptr_t address) {
-    if (stackLow == 0) return false;
     // The kernel keeps a gap of 256 pages below a growing stack; a fault up
-    // to one page into the stack's lowest page is also its overflow.
+    // to one page into the stack's lowest page is also its overflow. A
+    // worker's stack has its guard pages just below it.
     constexpr std::uintptr_t guardGap = 256 * 4096;
-    return address + guardGap >= stackLow && address < stackLow + 4096;
+    const auto inGuardOf = [address](std::uintptr_t low) {
+        return low != 0 && address + guardGap >= low && address < low + 4096;
+    };
+    if (inGuardOf(stackLow)) return true;
+    const int noted = workerStacksNoted.load();
+    for (int slot = 0; slot < noted && slot < 128; ++slot)
+        if (inGuardOf(workerStackLows[slot].load())) return true;
+    return false;
 }
 
 #if defined(__powerpc64__)

@@ -72,6 +72,10 @@ void passToDefaultAction(int signalNumber);
 // the thread that installed the fault handlers. Signal-safe.
 bool isInStackGuard(std::uintptr_t address);
 
+// The lowest address of a worker thread's stack, so that its overflow is
+// told from another fault as the main thread's is. Up to 128 of them.
+void noteWorkerStack(std::uintptr_t low);
+
 // The program counter at the moment of a fault. Signal-safe.
 std::uintptr_t contextProgramCounter(const void* context);
 

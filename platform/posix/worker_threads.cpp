@@ -1,11 +1,14 @@
 #include "platform/worker_threads.h"
 
+#include "platform/posix/signals.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <time.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 namespace relax19::platform {
@@ -32,6 +35,13 @@ void* runWorker(void* data) {
     stack.ss_sp = faultStacks[start.stack];
     stack.ss_size = faultStackSize;
     sigaltstack(&stack, nullptr);
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &low, &size) == 0) noteWorkerStack(reinterpret_cast<std::uintptr_t>(low));
+        pthread_attr_destroy(&attributes);
+    }
     if (start.processor >= 0) holdThreadToProcessor(start.processor);
     start.routine(start.argument);
     return nullptr;

@@ -91,6 +91,9 @@ TEST(Faults, EachFaultGivesItsDiagnosticTracebackAndStatus) {
         {"privileged", 168, illegalInstruction, "illegalHere", nullptr},
 #endif
         {"recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse", nullptr},
+        // On a worker thread of the sweeps, as on the main one.
+        {"worker-null-write", 157, accessViolation, "nullWrite", nullptr},
+        {"worker-recursion", 170, "vexlog: severe (170): Program Exception - stack overflow\r", "recurse", nullptr},
         // Faults whose frames mislead the walk of the stack: the traceback
         // ends where the walk can go no further, the report goes on.
         {"wild-jump", 157, accessViolation, nullptr, "00001234"},

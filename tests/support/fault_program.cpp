@@ -6,6 +6,7 @@
 #include "services/division_check.h"
 #include "services/finish.h"
 #include "services/process_services.h"
+#include "workers/team.h"
 
 #include <csignal>
 #include <cstdint>
@@ -162,7 +163,20 @@ void say(const char* text) { write(2, text, std::strlen(text)); }
 __attribute__((noinline)) void raiseOwnCode() { RaiseException(0xE0000123u, 0, 0, nullptr); }
 #endif
 
+// The fault named after "worker-" on the second thread of a team of two,
+// as a worker of the sweeps would commit it.
+void faultInWorker(int thread, void*) {
+    if (thread != 1) return;
+    if (!std::strcmp(mode, "worker-null-write")) nullWrite();
+    if (!std::strcmp(mode, "worker-recursion")) recurse(0);
+}
+
 void run() {
+    if (!std::strncmp(mode, "worker-", 7)) {
+        const int processors[] = {-1, -1};
+        relax19::workers::startTeam(2, processors);
+        relax19::workers::runOnTeam(faultInWorker, nullptr);
+    }
     if (!std::strcmp(mode, "null-write")) nullWrite();
     else if (!std::strcmp(mode, "illegal")) illegalHere();
     else if (!std::strcmp(mode, "breakpoint")) breakHere();

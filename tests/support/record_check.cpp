@@ -87,8 +87,8 @@ std::vector<json> parseRecordLines(const std::string& content) {
 void expectRecordMatchesReport(const json& record, const std::vector<std::string>& lines, bool windows) {
     ASSERT_GE(lines.size(), 13u);
     expectKeys(record,
-               {"record", "record_version", "start_utc", "program", "processor", "system", "sweeps", "rehearsal",
-                "measured", "verdict"},
+               {"record", "record_version", "start_utc", "program", "processor", "system", "sweeps", "team",
+                "rehearsal", "measured", "verdict"},
                "record");
     EXPECT_EQ(record["record"], "relax19");
     EXPECT_EQ(record["record_version"], 1);
@@ -149,10 +149,27 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
         EXPECT_EQ(sweeps["huge_pages"], false);
     }
 
-    // Line 5: rate, seconds, residual of the rehearsal; line 4 its count.
+    // Who swept: ranks times threads, their seconds in order.
+    const json& team = record["team"];
+    expectKeys(team,
+               {"workers", "ranks", "threads_per_rank", "schedule", "most_planes_of_a_rank", "least_planes_of_a_rank",
+                "least_worker_seconds", "median_worker_seconds", "most_worker_seconds"},
+               "team");
+    ASSERT_TRUE(team["workers"].is_number_integer() && team["ranks"].is_number_integer() &&
+                team["threads_per_rank"].is_number_integer());
+    const int workers = team["workers"];
+    EXPECT_EQ(workers, team["ranks"].get<int>() * team["threads_per_rank"].get<int>());
+    EXPECT_EQ(team["schedule"], workers == 1 ? "waves" : "pipelined sweeps");
+    if (team["least_worker_seconds"].is_number() && team["most_worker_seconds"].is_number()) {
+        EXPECT_LE(team["least_worker_seconds"].get<double>(), team["median_worker_seconds"].get<double>());
+        EXPECT_LE(team["median_worker_seconds"].get<double>(), team["most_worker_seconds"].get<double>());
+    }
+
+    // Line 5: rate, seconds, residual of the rehearsal; line 4 its count,
+    // 3 a worker.
     const json& rehearsal = record["rehearsal"];
     expectKeys(rehearsal, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits"}, "rehearsal");
-    EXPECT_EQ(rehearsal["sweeps"], 3);
+    EXPECT_EQ(rehearsal["sweeps"], 3 * workers);
     const auto line5 = numbersOf(lines[4]);
     ASSERT_EQ(line5.size(), 3u) << lines[4];
     EXPECT_EQ(asReported(rehearsal["mflops"], line5[0]), line5[0]);
@@ -192,8 +209,12 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
                {"result", "rehearsal", "measured", "figures", "rehearsal_reference_bits", "measured_reference_bits",
                 "measured_reference_digest"},
                "verdict");
-    EXPECT_EQ(verdict["rehearsal_reference_bits"], "0x3ADCB6E1");
-    EXPECT_EQ(verdict["rehearsal"], rehearsal["gosa_bits"] == "0x3ADCB6E1" ? "valid" : "invalid");
+    // A team's rehearsal of 3 sweeps a worker is held to the table's entry
+    // for its count.
+    if (workers == 1) {
+        EXPECT_EQ(verdict["rehearsal_reference_bits"], "0x3ADCB6E1");
+    }
+    EXPECT_EQ(verdict["rehearsal"], rehearsal["gosa_bits"] == verdict["rehearsal_reference_bits"] ? "valid" : "invalid");
     // The measured check: both patterns the reference's, or invalid.
     const bool sameAsReference = verdict["measured_reference_bits"] == measured["gosa_bits"] &&
                                  verdict["measured_reference_digest"] == measured["solution_digest"];

@@ -12,5 +12,6 @@ void passResidualOn(float) {}
 float residualOfLastSlab(float mine) { return mine; }
 double slowestSeconds(double mine) { return mine; }
 void gatherSlabs(float*, std::int64_t, int) {}
+const char* hostsOfRanks() { return nullptr; }
 
 }  // namespace relax19::workers
