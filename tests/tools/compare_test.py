@@ -191,6 +191,8 @@ class BadInputTest(unittest.TestCase):
             ("the report instead", b"  Loop executed for         7642  times\r\n",
              "bad.jsonl:1: not a relax19 results record (not JSON"),
             ("bytes", bytes(range(256)), "bad.jsonl:1: not a relax19 results record"),
+            ("a number JSON has not", fixture_record().replace('"mflops": 21507.01', '"mflops": NaN').encode(),
+             "bad.jsonl:1: not a relax19 results record (not JSON: NaN is no JSON value"),
             ("JSON of something else", b'{"name": "x"}\n',
              "bad.jsonl:1: not a relax19 results record (it has no \"record\": \"relax19\")"),
             ("a JSON array", b"[1, 2]\n", "bad.jsonl:1: not a relax19 results record (it has no"),
