@@ -95,6 +95,14 @@ class TableTest(unittest.TestCase):
         self.assertIn("1.2 1 worker ", out)
         self.assertIn("1.2 4 workers ", out)
         self.assertNotIn("runs, median", out)
+        with open(os.path.join(RECORDS, "workers.jsonl")) as file:
+            team = json.loads(file.read().splitlines()[1])
+        team["team"].update(ranks=2, threads_per_rank=2)
+        with open(os.path.join(RECORDS, "workers.jsonl"), "rb") as file:
+            records = file.read() + json.dumps(team).encode() + b"\n"
+        _, out, _ = compare("--no-chart", "-", stdin=records)
+        self.assertIn("1.2 4 workers on 2 ranks ", out)
+        self.assertIn("1.2 4 workers ", out)
 
     def test_a_build_told_apart_by_whatever_differs_between_the_records(self):
         cases = [
@@ -246,7 +254,7 @@ class ProducedRecordsTest(unittest.TestCase):
             for arguments in ([], [], ["plant"]):
                 done = subprocess.run([program, *arguments], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL, timeout=120,
-                                      env=dict(os.environ, RELAX19_RECORD=record))
+                                      env=dict(os.environ, RELAX19_RECORD=record, RELAX19_WORKERS=""))
                 self.assertEqual(done.returncode, 0)
             status, out, err = compare("--chart", os.path.join(folder, "chart"), record)
             self.assertEqual(status, 0, err)
@@ -260,6 +268,18 @@ class ProducedRecordsTest(unittest.TestCase):
             self.assertIn("2 runs, median", out)
             self.assertIn("1 run not valid left out of the chart", err)
             self.assertTrue(os.path.getsize(os.path.join(folder, "chart.png")) > 0)
+
+            # A run of two workers is another build's figure beside them.
+            if hasattr(os, "sched_getaffinity") and len(os.sched_getaffinity(0)) < 2:
+                return
+            done = subprocess.run([program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=120,
+                                  env=dict(os.environ, RELAX19_RECORD=record, RELAX19_WORKERS="2"))
+            self.assertEqual(done.returncode, 0)
+            status, out, err = compare("--no-chart", record)
+            self.assertEqual(status, 0, err)
+            self.assertRegex(out, r" 2 workers +\S+ +\d +2 .* valid ")
+            self.assertIn(" 1 worker ", out)
 
 
 if __name__ == "__main__":
