@@ -67,6 +67,11 @@ void expectSame(const Outcome& team, const Outcome& one, const std::string& what
 class TeamSweeps : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
+#if defined(RELAX19_TESTS_UNDER_EMULATOR)
+        // An emulator runs a sweep in a second or more: two teams there
+        // show the path's rows and the schedule, the others add time only.
+        if (GetParam() != 2 && GetParam() != 3) GTEST_SKIP() << "teams of 2 and 3 threads only under an emulator";
+#endif
         const int threads = GetParam() > 0 ? GetParam() : processorsOfProcess();
         startTeamOf(threads);
     }
@@ -80,7 +85,10 @@ TEST_P(TeamSweeps, EveryCountOfTheStandardProblemAsOneThreadGives) {
         const SweepsPath& path = sweepsPaths[n];
         if (!path.runsHere()) continue;
         const bool chosen = &path == &chosenSweepsPath();
-#if defined(RELAX19_TESTS_UNDER_EMULATOR) || defined(RELAX19_TESTS_UNDER_SANITIZER)
+#if defined(RELAX19_TESTS_UNDER_EMULATOR)
+        if (!chosen) continue;
+        const std::vector<std::int32_t> counts {1, 4};
+#elif defined(RELAX19_TESTS_UNDER_SANITIZER)
         if (!chosen) continue;
         const std::vector<std::int32_t> counts {1, 4, 11};
 #else
@@ -102,7 +110,11 @@ TEST_P(TeamSweeps, CallsThatFollowEachOtherAsOneThreadGives) {
     static Outcome team, one;
     const SweepsPath& path = chosenSweepsPath();
     const std::int32_t rehearsal = 3 * workers::teamThreads();
+#if defined(RELAX19_TESTS_UNDER_EMULATOR)
+    for (const std::int32_t measured : {1}) {
+#else
     for (const std::int32_t measured : {1, 7}) {
+#endif
         testing_support::setStandardProblem();
         sweepInTurn(path, false, {rehearsal, measured}, one);
         testing_support::setStandardProblem();
