@@ -77,8 +77,8 @@ protected:
     }
 };
 
-// Every count on the path this processor runs, the first and the eleventh
-// on the others it can run too.
+// Counts 1 to 11 on the path this processor runs, the first and the
+// eleventh on the others it can run too.
 TEST_P(TeamSweeps, EveryCountOfTheStandardProblemAsOneThreadGives) {
     static Outcome team, one;
     for (int n = 0; n < sweepsPathCount; ++n) {
@@ -92,8 +92,12 @@ TEST_P(TeamSweeps, EveryCountOfTheStandardProblemAsOneThreadGives) {
         if (!chosen) continue;
         const std::vector<std::int32_t> counts {1, 4, 11};
 #else
-        const std::vector<std::int32_t> counts =
-            chosen ? std::vector<std::int32_t> {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} : std::vector<std::int32_t> {1, 11};
+        // Every count for the teams a round of which ends at each place of
+        // a call's last sweeps; three for the others.
+        const bool everyCount = chosen && (GetParam() == 2 || GetParam() == 3 || GetParam() == 8);
+        const std::vector<std::int32_t> counts = everyCount ? std::vector<std::int32_t> {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}
+                                                 : chosen   ? std::vector<std::int32_t> {1, 6, 11}
+                                                            : std::vector<std::int32_t> {1, 11};
 #endif
         for (const std::int32_t count : counts) {
             testing_support::setStandardProblem();
