@@ -62,6 +62,8 @@ const SweepsPath& chosenSweepsPath() {
     return *chosen;
 }
 
+int teamWaveLength = 1;
+
 int chosenWaveLength() {
     static const int chosen = waveLengthForCaches(platform::processorCaches());
     return chosen;

@@ -31,6 +31,10 @@ extern const int sweepsPathCount;
 const SweepsPath& chosenSweepsPath();
 int chosenWaveLength();
 
+// The sweeps each thread of a team does in turn before the next takes
+// over (1 .. 5).
+extern int teamWaveLength;
+
 // The same source compiled for each instruction set.
 #define RELAX19_DECLARE_SWEEPS_PATH(path)                                                   \
     namespace path {                                                                        \

@@ -36,17 +36,25 @@ struct TeamCall {
     int threads;
     int rank;
     int ranks;
+    int wave;                   // sweeps a thread does in turn
     std::int32_t sweepsBefore;  // in the run's earlier calls
     float gosa;
 };
 
+// Sweeps a thread does in turn as a wave of its own, each a plane behind
+// the one before, before the next thread takes over.
+constexpr int maxTeamWave = 5;
+
 struct alignas(64) TeamWorker {
-    Sweep sweep;
+    Sweep sweeps[maxTeamWave];
     // A row of new values of a sweep that stores into solution.
     alignas(64) double outRow[rowLength];
 };
 TeamWorker teamWorkers[workers::maxThreads];
+// How far each thread's last sweep has come, row by row, for the thread
+// after it, and its first sweep, plane by plane, for the thread before.
 workers::Progress teamProgress[workers::maxThreads];
+workers::Progress firstProgress[workers::maxThreads];
 
 // The planes next to the slab as the neighbours' sweeps left them, and a
 // plane of this slab's for them.
@@ -70,10 +78,10 @@ void relaxTeamRow(int k, std::size_t p, const Extents& e, const double* centreRo
 // through its rows, for its share of the rows the first takes next (the
 // read-only fields, and solution a plane ahead, which the first widens),
 // each follower about a plane behind the one before it.
-RowRequests teamRowRequests(int thread, int threads, int j, int k, const workers::Slab& slab) {
+RowRequests teamRowRequests(int thread, int threads, int wave, int j, int k, const workers::Slab& slab) {
     RowRequests requests {};
     if (thread == 0) return requests;
-    const int kNext = k + thread + 1;
+    const int kNext = k + thread * wave + 1;
     if (kNext > slab.last) return requests;
     constexpr int asked = readOnlyFields + 1;
     const int others = threads - 1;
@@ -139,10 +147,10 @@ void widenTeamPlane(double* ring, int k, const float* plane, const Extents& e) {
 // before has the rows above it done: row j needs rows j - 1 .. j + 1 of
 // plane k + 1. The follower's ring slot of plane k held plane k - 3, which
 // the follower is done with once it has done plane k - 2.
-void relaxTeamPlane(TeamWorker& worker, std::int32_t s, int k, const Extents& e, const workers::Slab& slab,
-                    const PlaneSources& sources, bool readsSolution, double* followerRing, bool writesNext,
-                    Neighbours& neighbours, int thread, int threads, workers::Progress& progress) {
-    Sweep& sweep = worker.sweep;
+void relaxTeamPlane(TeamWorker& worker, Sweep& sweep, std::int32_t s, int k, const Extents& e,
+                    const workers::Slab& slab, const PlaneSources& sources, bool readsSolution, double* followerRing,
+                    bool writesNext, Neighbours& neighbours, int thread, int threads, int wave, std::int32_t roundSweeps,
+                    workers::Progress* rowProgress, workers::Progress* planeProgress) {
     const auto producerRow = [&](int j) {
         return k < slab.last ? through(s - 1, k + 1, j + 1 <= e.jLast ? j + 1 : e.jLast, slab, e)
                              : through(s - 1, slab.last, e.jLast, slab, e);
@@ -156,8 +164,8 @@ void relaxTeamPlane(TeamWorker& worker, std::int32_t s, int k, const Extents& e,
     if (followerRing) {
         if (k - 2 >= slab.first)
             neighbours.awaitConsumer(through(s + 1, k - 2, e.jLast, slab, e));
-        else if (s + 1 - threads >= 0)
-            neighbours.awaitConsumer(through(s + 1 - threads, slab.last, e.jLast, slab, e));
+        else if (s + 1 - roundSweeps >= 0)
+            neighbours.awaitConsumer(through(s + 1 - roundSweeps, slab.last, e.jLast, slab, e));
         widenTeamRow(followerRing, 1, k, gridFields.solution + at(1, 1, k), e);
         widenTeamRow(followerRing, e.jLast + 1, k, gridFields.solution + at(1, 1, k), e);
     }
@@ -167,7 +175,8 @@ void relaxTeamPlane(TeamWorker& worker, std::int32_t s, int k, const Extents& e,
         const std::size_t p = at(2, j, k);
         const double* centreRow = teamRingRow(sweep.ring, j, k);
         double* out = followerRing ? teamRingRow(followerRing, j, k) : worker.outRow;
-        relaxTeamRow(k, p, e, centreRow, out, sweep, teamRowRequests(thread, threads, j, k, slab));
+        relaxTeamRow(k, p, e, centreRow, out, sweep, readsSolution || !rowProgress ? RowRequests {}
+                                                     : teamRowRequests(thread, threads, wave, j, k, slab));
         if (followerRing) {
             // As in relaxPlane: the boundary and the zeros back after the
             // last vector's reach.
@@ -185,9 +194,11 @@ void relaxTeamPlane(TeamWorker& worker, std::int32_t s, int k, const Extents& e,
             }
         }
         handRowToResidual(sweep, e);
-        if ((j - 1) % rowsBetweenPublications == 0 && j < e.jLast) workers::publish(progress, through(s, k, j, slab, e));
+        if (rowProgress && (j - 1) % rowsBetweenPublications == 0 && j < e.jLast)
+            workers::publish(*rowProgress, through(s, k, j, slab, e));
     }
-    workers::publish(progress, through(s, k, e.jLast, slab, e));
+    if (rowProgress) workers::publish(*rowProgress, through(s, k, e.jLast, slab, e));
+    if (planeProgress && planeProgress != rowProgress) workers::publish(*planeProgress, through(s, k, e.jLast, slab, e));
 }
 
 // Sweep s's new values of plane k as a whole plane of singles, for a
@@ -220,6 +231,8 @@ void takeNeighbourPlane(int thread, std::int32_t sweep, workers::Side side, int 
 void sweepAsTeam(int thread, void* context) {
     TeamCall& call = *static_cast<TeamCall*>(context);
     const int threads = call.threads;
+    const int wave = call.wave;
+    const std::int32_t roundSweeps = threads * wave;
     const Extents& e = call.e;
     const workers::Slab& slab = call.slab;
     const bool rankBelow = call.rank > 0;
@@ -230,46 +243,77 @@ void sweepAsTeam(int thread, void* context) {
     const PlaneSources sources {rankBelow ? ghostPlanes[thread][workers::below] : gridFields.solution + at(1, 1, 1),
                                 rankAbove ? ghostPlanes[thread][workers::above]
                                           : gridFields.solution + at(1, 1, e.kLast + 1)};
-    for (std::int32_t s = thread; s < call.count; s += threads) {
-        const bool readsSolution = thread == 0;
-        const bool last = s == call.count - 1;
-        double* followerRing = thread == threads - 1 || last ? nullptr : teamRing(next);
-        double* ring = teamRing(thread);
-        startSweep(worker.sweep, ring);
-        if (last && rankBelow) worker.sweep.residual = workers::residualFromBelow();
-        // Sweeps are numbered from the run's first, so that a call's first
-        // takes what the neighbours' last of the call before left.
-        const std::int32_t sweep = call.sweepsBefore + s;
-        if (rankBelow) takeNeighbourPlane(thread, sweep, workers::below, slab.first - 1);
-        Neighbours neighbours {s > 0 ? &teamProgress[previous] : nullptr, followerRing ? &teamProgress[next] : nullptr,
-                               -1, -1};
-        for (int k = slab.first; k <= slab.last; ++k) {
-            if (k == slab.last && rankAbove) takeNeighbourPlane(thread, sweep, workers::above, slab.last + 1);
-            if (k == slab.first) {
-                // The planes this sweep reads first: the one beside the
-                // slab, and for the first of a round its first plane.
-                neighbours.awaitProducer(through(s - 1, k, e.jLast, slab, e));
-                widenTeamPlane(ring, k - 1, planeOf(k - 1, slab, sources), e);
-                if (readsSolution) widenTeamPlane(ring, k, planeOf(k, slab, sources), e);
-                workers::publish(teamProgress[thread], through(s, k - 1, e.jLast + 1, slab, e));
-            }
-            if (!readsSolution && k == slab.last) widenTeamPlane(ring, k + 1, planeOf(k + 1, slab, sources), e);
-            relaxTeamPlane(worker, s, k, e, slab, sources, readsSolution, followerRing, last, neighbours, thread,
-                           threads, teamProgress[thread]);
-            if (k == slab.first && rankBelow)
-                workers::sendBoundaryPlane(thread, sweep, workers::below, boundaryPlaneOf(thread, k, e, followerRing));
-            if (k == slab.last && rankAbove)
-                workers::sendBoundaryPlane(thread, sweep, workers::above, boundaryPlaneOf(thread, k, e, followerRing));
+    for (std::int32_t first = thread * wave; first < call.count; first += roundSweeps) {
+        // This round's sweeps of the thread: first .. first + count - 1.
+        const int count = call.count - first < wave ? static_cast<int>(call.count - first) : wave;
+        const int lastPlace = count - 1;
+        const bool callsLast = first + lastPlace == call.count - 1;
+        double* followerRing = thread == threads - 1 || callsLast ? nullptr : teamRing(next * wave);
+        for (int m = 0; m < count; ++m) {
+            startSweep(worker.sweeps[m], teamRing(thread * wave + m));
+            if (callsLast && m == lastPlace && rankBelow) worker.sweeps[m].residual = workers::residualFromBelow();
         }
-        worker.sweep.previous.finish(worker.sweep.residual);
-        if (last) {
-            if (rankAbove) workers::passResidualOn(worker.sweep.residual);
-            call.gosa = worker.sweep.residual;
+        // Sweeps are numbered from the run's first, so that a call's first
+        // takes what the neighbours' last of the call before left (one
+        // sweep a thread where ranks split the grid).
+        const std::int32_t sweep = call.sweepsBefore + first;
+        if (rankBelow) takeNeighbourPlane(thread, sweep, workers::below, slab.first - 1);
+        // The first sweep waits for the thread before, the last for the
+        // one after; a wave of one sweep for both.
+        const workers::Progress* producer = first > 0 ? &teamProgress[previous] : nullptr;
+        const workers::Progress* consumer = followerRing ? &firstProgress[next] : nullptr;
+        Neighbours both {producer, consumer, -1, -1};
+        Neighbours ofFirst {producer, nullptr, -1, -1};
+        Neighbours ofLast {nullptr, consumer, -1, -1};
+        Neighbours inside {nullptr, nullptr, -1, -1};
+        for (int front = slab.first; front <= slab.last + lastPlace; ++front) {
+            for (int m = 0; m < count; ++m) {
+                const int k = front - m;
+                if (k < slab.first || k > slab.last) continue;
+                const std::int32_t s = first + m;
+                Sweep& state = worker.sweeps[m];
+                const bool readsSolution = thread == 0 && m == 0;
+                double* out = m < lastPlace ? teamRing(thread * wave + m + 1) : followerRing;
+                if (k == slab.last && rankAbove && m == 0)
+                    takeNeighbourPlane(thread, sweep, workers::above, slab.last + 1);
+                if (k == slab.first) {
+                    // The planes this sweep reads first: the one beside the
+                    // slab, and for the first of a round its first plane.
+                    if (m == 0) both.awaitProducer(through(s - 1, k, e.jLast, slab, e));
+                    widenTeamPlane(state.ring, k - 1, planeOf(k - 1, slab, sources), e);
+                    if (readsSolution) widenTeamPlane(state.ring, k, planeOf(k, slab, sources), e);
+                }
+                if (!readsSolution && k == slab.last) widenTeamPlane(state.ring, k + 1, planeOf(k + 1, slab, sources), e);
+                relaxTeamPlane(worker, state, s, k, e, slab, sources, readsSolution, out, callsLast && m == lastPlace,
+                               count == 1 ? both : m == 0 ? ofFirst : m == lastPlace ? ofLast : inside, thread,
+                               threads, wave, roundSweeps,
+                               m == lastPlace ? &teamProgress[thread] : nullptr,
+                               m == 0 ? &firstProgress[thread] : nullptr);
+                // Where ranks split the grid a thread does one sweep at a
+                // time, so its out ring is the next thread's.
+                if (k == slab.first && rankBelow)
+                    workers::sendBoundaryPlane(thread, sweep, workers::below, boundaryPlaneOf(thread, k, e, out));
+                if (k == slab.last && rankAbove)
+                    workers::sendBoundaryPlane(thread, sweep, workers::above, boundaryPlaneOf(thread, k, e, out));
+            }
+        }
+        for (int m = 0; m < count; ++m) worker.sweeps[m].previous.finish(worker.sweeps[m].residual);
+        if (callsLast) {
+            if (rankAbove) workers::passResidualOn(worker.sweeps[lastPlace].residual);
+            call.gosa = worker.sweeps[lastPlace].residual;
         }
     }
 }
 
 TeamCall teamCall;
+
+// The sweeps a thread does in turn: one where ranks split the grid; the
+// team's rings hold every thread's.
+int teamWaveFor(int threads, int ranks) {
+    const int asked = teamWaveLength;
+    const int wave = ranks > 1 || asked < 1 ? 1 : asked > maxTeamWave ? maxTeamWave : asked;
+    return threads * wave <= maxTeamRings ? wave : maxTeamRings / threads;
+}
 
 }  // namespace
 
@@ -284,9 +328,13 @@ void relaxSweepsAsTeam(const std::int32_t& iterationCount, float& gosa) {
     const int ranks = workers::rankCount();
     const int rank = workers::rankIndex();
     static std::int32_t sweepsBefore = 0;
-    teamCall = TeamCall {count, e, workers::slabOfRank(rank, ranks, e.kLast), workers::teamThreads(), rank, ranks,
-                         sweepsBefore, 0.0f};
-    for (int t = 0; t < teamCall.threads; ++t) workers::publish(teamProgress[t], -1);
+    const int threads = workers::teamThreads();
+    teamCall = TeamCall {count, e, workers::slabOfRank(rank, ranks, e.kLast), threads, rank, ranks,
+                         teamWaveFor(threads, ranks), sweepsBefore, 0.0f};
+    for (int t = 0; t < threads; ++t) {
+        workers::publish(teamProgress[t], -1);
+        workers::publish(firstProgress[t], -1);
+    }
     workers::runOnTeam(sweepAsTeam, &teamCall);
     sweepsBefore += count;
     gosa = workers::residualOfLastSlab(teamCall.gosa);

@@ -127,6 +127,31 @@ TEST_P(TeamSweeps, CallsThatFollowEachOtherAsOneThreadGives) {
     }
 }
 
+// Each thread doing a wave of sweeps in turn before the next takes over:
+// every place of a call's last sweep in a round and in a wave.
+TEST_P(TeamSweeps, WavesOfSweepsAThreadAsOneThreadGives) {
+    if (GetParam() != 2 && GetParam() != 3) GTEST_SKIP() << "teams of 2 and 3 threads show every place";
+    static Outcome team, one;
+    const SweepsPath& path = chosenSweepsPath();
+    const int kept = teamWaveLength;
+    for (const int wave : {2, 3, 5}) {
+        teamWaveLength = wave;
+#if defined(RELAX19_TESTS_UNDER_EMULATOR) || defined(RELAX19_TESTS_UNDER_SANITIZER)
+        const std::vector<std::int32_t> counts {wave + 1};
+#else
+        const std::vector<std::int32_t> counts {1, wave, wave + 1, 2 * wave * GetParam() + 1, 17};
+#endif
+        for (const std::int32_t count : counts) {
+            testing_support::setStandardProblem();
+            sweepInTurn(path, false, {count}, one);
+            testing_support::setStandardProblem();
+            sweepInTurn(path, true, {count}, team);
+            expectSame(team, one, "waves of " + std::to_string(wave) + ", " + std::to_string(count) + " sweeps");
+        }
+    }
+    teamWaveLength = kept;
+}
+
 // Shapes where the team has more threads than planes, rows of a vector or
 // less, and planes of a row or two.
 TEST_P(TeamSweeps, RandomFixturesOfEveryShapeAsTheReferenceGives) {
