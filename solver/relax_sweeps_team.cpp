@@ -50,7 +50,8 @@ struct alignas(64) TeamWorker {
     // A row of new values of a sweep that stores into solution.
     alignas(64) double outRow[rowLength];
 };
-TeamWorker teamWorkers[workers::maxThreads];
+// Constant-initialised, so that nothing touches its pages until a team runs.
+constinit TeamWorker teamWorkers[workers::maxThreads];
 // How far each thread's last sweep has come, row by row, for the thread
 // after it, and its first sweep, plane by plane, for the thread before.
 workers::Progress teamProgress[workers::maxThreads];

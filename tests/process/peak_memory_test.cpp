@@ -42,4 +42,27 @@ TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
     EXPECT_LE(peak, fieldBytes * 1.05) << "peak " << peak / 1e6 << " MB";
 }
 
+// A team of four: the fields once, and a ring of widened planes a thread
+// (some 0.9 MB) beside them, each thread's touched in the rehearsal.
+TEST(PeakMemory, ATeamHoldsTheFieldsOnceAndARingAThread) {
+#if defined(RELAX19_SHADOW_MEMORY)
+    GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
+#endif
+    if (underEmulation()) GTEST_SKIP() << "the emulator's own memory is not the benchmark's";
+    ChildOptions options;
+    options.input = InputFrom::devNull;
+    options.environment = {{"RELAX19_WORKERS", "4"}};
+    Child child = startChild(RELAX19_BINARY, options);
+    std::string output;
+    // Past the rehearsal: every thread has swept, every buffer is in use.
+    ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.", 120)) << output;
+    const double peak = peakResidentBytes(child.pid);
+    kill(child.pid, SIGHUP);
+    const ChildResult result = finishChild(child, 30);
+    EXPECT_TRUE(result.exited);
+    ASSERT_GT(peak, fieldBytes);
+    constexpr double ringBytes = 3.0 * 130 * 280 * 8;
+    EXPECT_LE(peak, fieldBytes * 1.05 + 4 * ringBytes) << "peak " << peak / 1e6 << " MB";
+}
+
 }  // namespace
