@@ -1022,7 +1022,21 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
     // it reads is closed.
     int holder = -1;
     int releaseEnd = -1;
+    // Windows programs keep out only the writers that take the lock as
+    // they do (Wine's LockFileEx, which Linux's flock does not see): the
+    // holder there is the fault program, holding it as a run's write does.
+    Child windowsHolder;
     const auto holdLock = [&] {
+        if (windowsPrograms()) {
+            ChildOptions o;
+            o.arguments = {"hold-record-lock", record};
+            o.keepInputOpen = true;
+            windowsHolder = startChild(FAULT_PROGRAM, o);
+            std::string said;
+            ASSERT_TRUE(waitForOutput(windowsHolder, said, "taken\n", 60)) << said;
+            ASSERT_EQ(said, "taken\n") << "the holder never took the lock";
+            return;
+        }
         int ends[2];
         ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
         holder = fork();
@@ -1045,6 +1059,13 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
         ASSERT_TRUE(held) << "the holder never took the lock";
     };
     const auto releaseLock = [&] {
+        if (windowsHolder.pid >= 0) {
+            close(windowsHolder.inputFd);
+            windowsHolder.inputFd = -1;
+            const ChildResult ended = finishChild(windowsHolder, 60);
+            windowsHolder = Child {};
+            EXPECT_TRUE(ended.exited && ended.status == 0) << ended.error;
+        }
         if (holder < 0) return;
         close(releaseEnd);
         waitpid(holder, nullptr, 0);
@@ -1110,7 +1131,13 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
             o.arguments = words;
         };
     };
-    constexpr const char* noFlockUnderWine = "Wine's LockFileEx and Linux's flock do not keep each other out";
+    // Found so on Wine 8.0: neither keeps the other out, in either
+    // direction. Wine takes a POSIX record lock of the lock's byte, which
+    // a flock lock never meets; a run under flock(1) would write whatever
+    // flock holds, and show nothing of the lock held for it.
+    constexpr const char* noFlockUnderWine =
+        "Wine's LockFileEx and Linux's flock do not keep each other out, either way: what flock holds is no lock to a "
+        "Windows program";
     // A program of this machine starting the emulated one.
     constexpr const char* notThroughAnEmulator = "the program that starts the run is one of this machine";
     const std::vector<Row> rows = {
@@ -1119,7 +1146,7 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
              shortRun(o, {"lock-wait=1"});
              holdLock();
          },
-         nullptr, 0, waits, reportAndPrompt, noFlockUnderWine,
+         nullptr, 0, waits, reportAndPrompt, nullptr,
          [&](const std::string& error) {
              EXPECT_EQ(error, waits + "vexlog: error (202): results record not written, file " + record +
                                   ": another process held its lock for 1 s\r\n");
@@ -1130,7 +1157,7 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
              shortRun(o, {"lock-wait=60"});
              holdLock();
          },
-         whileItWaits([&](Child&) { releaseLock(); }), 0, "", reportAndPrompt, noFlockUnderWine,
+         whileItWaits([&](Child&) { releaseLock(); }), 0, "", reportAndPrompt, nullptr,
          [&](const std::string& error) {
              EXPECT_EQ(error, "");
              recordAppended();
@@ -1141,7 +1168,7 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
              shortRun(o, {"lock-wait=60"});
              holdLock();
          },
-         whileItWaits([](Child& child) { kill(child.pid, SIGINT); }), 0, controlC, nullptr, noFlockUnderWine,
+         whileItWaits([](Child& child) { kill(child.pid, SIGINT); }), 0, controlC, nullptr, nullptr,
          [&](const std::string&) { fileAsItWas(); }},
         {"block mode, the lock held: control-C during the wait ends the run with its line, no record",
          SHORT_RUN_PROGRAM,
@@ -1156,7 +1183,7 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
              EXPECT_EQ(output.rfind(prompt, 0), 0u) << output;
              EXPECT_EQ(splitCrLf(output.substr(prompt.size())).size(), 14u) << output;
          },
-         noFlockUnderWine, [&](const std::string&) { fileAsItWas(); }},
+         nullptr, [&](const std::string&) { fileAsItWas(); }},
         {"block mode, the lock held: a hang-up during the wait ends the run as window-CLOSE", SHORT_RUN_PROGRAM,
          [&](ChildOptions& o) {
              shortRun(o, {"lock-wait=60"});

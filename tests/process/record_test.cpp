@@ -330,7 +330,7 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
     const std::string refused = "vexlog: severe (204): results record refused: RELAX19_RECORD and ";
     const char* const noMountNamespace = whyNoMountNamespace();
     auto refusedRow = [&](const char* label, const char* variable, std::function<void(ChildOptions&)> setUp,
-                          const std::string& shown) {
+                          const std::string& shown, const char* notUnderWine = nullptr) {
         return RecordRow {label,
                           [=](ChildOptions& o) {
                               writeFile(record, earlier);
@@ -341,7 +341,8 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
                               const std::string start = refused + variable + " name the same file, file " + shown + "\r\n";
                               EXPECT_EQ(result.error.rfind(start, 0), 0u) << result.error;
                               EXPECT_EQ(readFile(record), earlier);
-                          }};
+                          },
+                          notUnderWine};
     };
 
     const std::vector<RecordRow> rows = {
@@ -568,7 +569,9 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
                        o.inputPath = record;
                        o.environment = {{"RELAX19_RECORD", record}};
                    },
-                   record),
+                   record,
+                   "Wine hands a program its redirected standard input as a handle that answers no question about its "
+                   "file"),
         refusedRow("the file TESS0 names", "TESS0",
                    [&](ChildOptions& o) { o.environment = {{"TESS0", record}, {"RELAX19_RECORD", record}}; }, record),
         // Not there yet: one file that either name would create.

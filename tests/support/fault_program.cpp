@@ -1,5 +1,7 @@
 // Commits one real fault, named by its first argument, under the process
 // services, as the benchmark would run into it.
+#include "platform/file_lock.h"
+#include "platform/output_handle.h"
 #include "run/pause.h"
 #include "report/report_writer.h"
 #include "services/diagnostics.h"
@@ -247,6 +249,17 @@ void run() {
     } else if (!std::strcmp(mode, "lines-then-fault")) {
         relax19::bench::reportLine({relax19::bench::textItem("before the fault")});
         nullWrite();
+    } else if (!std::strcmp(mode, "hold-record-lock")) {
+        // Another run's writer of the record, as this system's programs
+        // take its lock: says whether it holds the lock of the file named,
+        // and keeps it until its input ends.
+        relax19::platform::OutputHandle handle = relax19::platform::noHandle;
+        const bool held = relax19::platform::openSharedFile(argument, handle) == 0 &&
+                          relax19::platform::tryLockFile(handle) == relax19::platform::FileLock::taken;
+        std::fputs(held ? "taken\n" : "not taken\n", stdout);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
     }
 }
 
