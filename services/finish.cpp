@@ -24,14 +24,19 @@ enum RunEnd : int { notEnding, ending, sayingEvent, eventTaken, statusSaid };
 std::atomic<int> runEnd {notEnding};
 std::atomic<int> runEndStatus {0};
 
-// The thread in an unsplit step; 0: none is.
+// The thread in an unsplit step; 0: none is; stepsClosed: the process is
+// ending, and none begins. An ending that merely saw none in a step could
+// end the process in the middle of one begun just after: the exit would
+// cut its write at a page.
 std::atomic<std::uintptr_t> stepThread {0};
+constexpr std::uintptr_t stepsClosed = ~std::uintptr_t {0};
 
 void waitForUnsplitStep() {
     const std::uintptr_t self = platform::currentThreadIdentity();
     for (;;) {
-        const std::uintptr_t inStep = stepThread.load();
-        if (inStep == 0 || inStep == self) return;
+        std::uintptr_t inStep = 0;
+        if (stepThread.compare_exchange_strong(inStep, stepsClosed)) return;
+        if (inStep == self || inStep == stepsClosed) return;
         platform::sleepMilliseconds(1);
     }
 }
@@ -93,7 +98,8 @@ bool eventTakenIntoRunEnd() {
 
 void beginUnsplitStep() {
     platform::holdEndingSignals();
-    stepThread.store(platform::currentThreadIdentity());
+    std::uintptr_t none = 0;
+    if (!stepThread.compare_exchange_strong(none, platform::currentThreadIdentity())) platform::waitForProcessEnd();
 }
 
 void endUnsplitStep() {

@@ -38,7 +38,9 @@ bool eventTakenIntoRunEnd();
 // of the record and its cut back: an ending begun meanwhile on another
 // thread waits for it (endProcess), and a signal that would end the
 // process takes effect once it is over; a thread that comes out of it
-// while another ends the process waits there for that end. Not nested.
+// while another ends the process waits there for that end, and one that
+// would begin it once an ending has waited for it waits there instead.
+// Not nested.
 // Signal-safe.
 void beginUnsplitStep();
 void endUnsplitStep();
