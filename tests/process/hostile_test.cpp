@@ -1138,6 +1138,8 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
     constexpr const char* noFlockUnderWine =
         "Wine's LockFileEx and Linux's flock do not keep each other out, either way: what flock holds is no lock to a "
         "Windows program";
+    // The row that sends control-C from outside reaches a Windows program.
+    constexpr const char* sendsItselfASignal = "the program sends itself a POSIX signal, which a Windows program cannot";
     // A program of this machine starting the emulated one.
     constexpr const char* notThroughAnEmulator = "the program that starts the run is one of this machine";
     const std::vector<Row> rows = {
@@ -1249,11 +1251,18 @@ TEST(HostileSurroundings, TheRecordsLockAndItsWrite) {
         {"control-C inside the record's write: after it", FAULT_PROGRAM,
          [](ChildOptions& o) { o.arguments = {"unsplit-step", std::to_string(SIGINT)}; }, nullptr, 0, controlC,
          [](const std::string& output) { EXPECT_EQ(output, "whole\n"); },
-         "the unsplit step is held against POSIX signals"},
+         sendsItselfASignal},
+        {"control-C sent inside the record's write: after it", FAULT_PROGRAM,
+         [](ChildOptions& o) { o.arguments = {"unsplit-step-told"}; },
+         [](Child& child, std::string& output) {
+             ASSERT_TRUE(waitForOutput(child, output, "inside\n", 60)) << output;
+             kill(child.pid, SIGINT);
+         },
+         0, controlC, [](const std::string& output) { EXPECT_EQ(output, "inside\nwhole\n"); }},
         {"a hang-up inside the record's write: after it", FAULT_PROGRAM,
          [](ChildOptions& o) { o.arguments = {"unsplit-step", std::to_string(SIGHUP)}; }, nullptr, 2,
          eventLine("window-CLOSE"), [](const std::string& output) { EXPECT_EQ(output, "whole\n"); },
-         "the unsplit step is held against POSIX signals"},
+         sendsItselfASignal},
     };
     runRows(rows, [&] {
         releaseLock();

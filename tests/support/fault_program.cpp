@@ -249,6 +249,21 @@ void run() {
     } else if (!std::strcmp(mode, "lines-then-fault")) {
         relax19::bench::reportLine({relax19::bench::textItem("before the fault")});
         nullWrite();
+    } else if (!std::strcmp(mode, "unsplit-step-told")) {
+        // Says it is inside an unsplit step, and waits there until an event
+        // the test sends has begun the process's end (a minute at most);
+        // then writes. The event takes effect after the step, on every
+        // system.
+        relax19::services::beginUnsplitStep();
+        std::fputs("inside\n", stdout);
+        std::fflush(stdout);
+        for (int round = 0; round < 60000 && !relax19::services::processEndClaimedElsewhere(); ++round)
+            relax19::platform::sleepMilliseconds(1);
+        std::fputs("whole\n", stdout);
+        std::fflush(stdout);
+        relax19::services::endUnsplitStep();
+        std::fputs("after\n", stdout);
+        std::fflush(stdout);
     } else if (!std::strcmp(mode, "hold-record-lock")) {
         // Another run's writer of the record, as this system's programs
         // take its lock: says whether it holds the lock of the file named,
