@@ -415,13 +415,18 @@ TEST(RunRecord, WholeOrNotAtAllAndWhereItWasSent) {
              EXPECT_EQ(parseRecordLines(text).size(), 41u);
          }},
         // The null device keeps nothing: no file two outputs could spoil.
+        // By its path, looked at as a file is: the name NUL is the null
+        // device before any file is.
         {"the report and the record both on the null device by its path",
-         [&](ChildOptions& o) { o.environment = {{"TES_PRINT", "/dev/null"}, {"RELAX19_RECORD", "/dev/null"}}; }, 0,
+         [&](ChildOptions& o) {
+             const std::string nullDevice = windowsPrograms() ? "\\\\.\\NUL" : "/dev/null";
+             o.environment = {{"TES_PRINT", nullDevice}, {"RELAX19_RECORD", nullDevice}};
+         },
+         0,
          [&](const ChildResult& result) {
              EXPECT_EQ(result.error, "");
              EXPECT_EQ(result.output, pausePrompt);
-         },
-         "Windows programs have no /dev/null"},
+         }},
 
         // Standard streams, by name and by the file behind them.
         {"/dev/stdout, standard output a file: the prompt and a command's output follow the record",
