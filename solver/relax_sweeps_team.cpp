@@ -58,9 +58,9 @@ workers::Progress teamProgress[workers::maxThreads];
 workers::Progress firstProgress[workers::maxThreads];
 
 // The planes next to the slab as the neighbours' sweeps left them, and a
-// plane of this slab's for them.
-alignas(64) float ghostPlanes[workers::maxThreads][2][planeElements];
-alignas(64) float boundaryPlanes[workers::maxThreads][planeElements];
+// plane of this slab's for them (sweep_rings.h).
+auto& ghostPlanes = neighbourPlanes;
+auto& boundaryPlanes = handedPlanes;
 
 double* teamRing(int thread) { return teamRings[thread] + ringLead; }
 

@@ -44,4 +44,10 @@ extern double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
 constexpr int maxTeamRings = 126;
 extern double teamRings[maxTeamRings][ringPlanes * planeStride + 8];
 
+// Where ranks split the grid, each thread's planes beside its rank's slab
+// as the neighbouring ranks left them (below, above), and one of its own
+// to hand them. Touched only by a team of several ranks.
+extern float neighbourPlanes[maxTeamRings][2][planeElements];
+extern float handedPlanes[maxTeamRings][planeElements];
+
 }  // namespace relax19::bench
