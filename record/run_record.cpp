@@ -43,6 +43,7 @@ char otherName[4097];
 char recordText[8192] = "\n";
 std::size_t recordLength = 0;
 char errorText[384];
+bool sweepsCalibrated = true;
 
 // The calendar date of a day counted from 1970-01-01 (the proleptic
 // Gregorian calendar in eras of 400 years), without the C library's time
@@ -241,6 +242,7 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
     figures(line, "rehearsal", rehearsal, verdict.rehearsalBits);
     endJsonObject(line);
     figures(line, "measured", measured, verdict.measuredBits);
+    jsonBoolean(line, "calibrated", sweepsCalibrated);
     jsonDigest(line, "solution_digest", verdict.solutionDigest);
     jsonReal(line, "score", score);
     endJsonObject(line);
@@ -435,6 +437,8 @@ void deliverVerdict() {
 int recordLockWaitSeconds = 30;
 
 void noteRunStart() { formatUtc(static_cast<long long>(std::time(nullptr)), startTime); }
+
+void noteSweepsFixed() { sweepsCalibrated = false; }
 
 void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score) {
     verdict = judgeRun(rehearsal, measured, score, solutionDigest());

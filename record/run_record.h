@@ -14,6 +14,10 @@ extern int recordLockWaitSeconds;
 // At the start of the run: the time it started.
 void noteRunStart();
 
+// Before the measured run: its count was fixed (RELAX19_SWEEPS), not
+// calibrated from the rehearsal.
+void noteSweepsFixed();
+
 // After the last report line, before the pause: judges the run (its
 // residuals and final solution field against the reference kernel's, its
 // figures) and makes its record, then, once the report is out (in block

@@ -9,6 +9,7 @@
 #include "record/run_record.h"
 #include "report/report_writer.h"
 #include "solver/storage_pages.h"
+#include "run/sweeps_setting.h"
 #include "run/workers_setting.h"
 #include "services/division_check.h"
 #include "workers/exchange.h"
@@ -77,6 +78,7 @@ void runBenchmark() {
     refuseSharedRecordFile();
     const int workersAsked = workersOfRun(workerProcessors, workers::maxThreads);
     workerCount = (workersAsked > 1 ? workersAsked : 1) * workers::rankCount();
+    const std::int32_t fixedSweeps = fixedSweepsOfRun();
     noteRunStart();
     services::checkDivisionFlaw();
 
@@ -100,8 +102,10 @@ void runBenchmark() {
                 realItem(gosa)});
     const RunFigures rehearsal {iterationCount, cpuSeconds, mflops, gosa};
 
-    // Calibration.
-    iterationCount = calibratedIterationCount(cpuSeconds, rehearsal.sweeps);
+    // Calibration, unless the count is fixed: then the rehearsal is only
+    // reported, and the record says the count was not calibrated.
+    iterationCount = fixedSweeps > 0 ? fixedSweeps : calibratedIterationCount(cpuSeconds, rehearsal.sweeps);
+    if (fixedSweeps > 0) noteSweepsFixed();
     reportLine({textItem("Now, start the actual measurement process.")});
     reportLine({textItem("The loop will be excuted in"), integerItem(iterationCount), textItem(" times.")});
     reportLine({textItem("This will take about one minute.")});

@@ -47,6 +47,8 @@ constexpr DiagnosticCode workersRefused = makeCode(severitySevere, 205);
 // Said once the record's file has been locked by another process for a
 // moment: the run then waits, and says why it is not over.
 constexpr DiagnosticCode recordLockWait = makeCode(severityInformation, 206);
+// Before the run, nothing swept: a sweep count the program cannot run.
+constexpr DiagnosticCode sweepsRefused = makeCode(severitySevere, 207);
 
 static_assert(errorDuringWrite == 0xC0000026u && consoleEventAbort == 0x800000C8u && divisionFlaw == 0xC00000C9u);
 

@@ -32,6 +32,7 @@ constexpr CatalogEntry catalog[] = {
     {recordNotWritten, "results record not written, file %s: %s\r\n"},
     {recordFileShared, "results record refused: %s and %s name the same file, file %s\r\n"},
     {workersRefused, "workers refused: %s=%s; %s\r\n"},
+    {sweepsRefused, "sweeps refused: %s=%s; %s\r\n"},
     {invalidResult, "invalid result: %s; do not publish these figures\r\n"},
     {recordLockWait, "results record waits, file %s: another process holds its lock; %d s at most\r\n"},
 };

@@ -73,6 +73,7 @@ TEST(RunRecord, RecordSaysWhatTheReportSaysAndAppends) {
     // The real sweeps, 20 of them (2 under an emulator): the reference
     // kernel's residual.
     EXPECT_EQ(records[0]["measured"]["sweeps"], underEmulation() ? 2 : 20);
+    EXPECT_EQ(records[0]["measured"]["calibrated"], true);
     EXPECT_EQ(records[0]["verdict"]["result"], "valid");
     EXPECT_EQ(records[0]["verdict"]["measured"], "valid");
     EXPECT_EQ(records[0]["verdict"]["measured_reference_bits"], records[0]["measured"]["gosa_bits"]);

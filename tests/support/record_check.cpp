@@ -181,7 +181,10 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
 
     // Lines 7 and 10 the count, 11 the residual, 12 rate and seconds, 13 the score.
     const json& measured = record["measured"];
-    expectKeys(measured, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits", "solution_digest", "score"}, "measured");
+    expectKeys(measured,
+               {"sweeps", "seconds", "mflops", "gosa", "gosa_bits", "calibrated", "solution_digest", "score"},
+               "measured");
+    EXPECT_TRUE(measured["calibrated"].is_boolean()) << measured["calibrated"];
     EXPECT_TRUE(std::regex_match(measured["solution_digest"].get<std::string>(), std::regex("0x[0-9A-F]{16}")))
         << measured["solution_digest"];
     const auto line7 = numbersOf(lines[6]);
