@@ -104,10 +104,11 @@ def points_by_group(values, title, ylabel, stem, hollow=()):
     return _save(pyplot, figure, stem)
 
 
-def lines_by_workers(panels, title, stem, xlabel="workers"):
+def lines_by_workers(panels, title, stem, xlabel="workers", dashed=()):
     """panels: [(ylabel, {series: [(workers, y), ...]})], drawn one above the
-    other on a shared axis of workers (powers of two spaced evenly).
-    Returns the files written."""
+    other on a shared axis of workers (powers of two spaced evenly), each
+    from 0. dashed: the series drawn as a dashed line without points (a
+    reference, not a measurement). Returns the files written."""
     pyplot = _pyplot()
     figure, axes_list = pyplot.subplots(len(panels), 1, sharex=True, squeeze=False,
                                         figsize=(7.0, 2.0 + 2.6 * len(panels)))
@@ -116,8 +117,10 @@ def lines_by_workers(panels, title, stem, xlabel="workers"):
         for name, points in series.items():
             points = sorted(points)
             ticks.update(x for x, _ in points)
-            axes.plot([x for x, _ in points], [y for _, y in points], "o-", markersize=4, label=name)
+            axes.plot([x for x, _ in points], [y for _, y in points], "--" if name in dashed else "o-",
+                      markersize=4, label=name)
         axes.set_ylabel(ylabel)
+        axes.set_ylim(bottom=0)
         axes.grid(alpha=0.3)
         if len(series) > 1:
             axes.legend(fontsize=8)
