@@ -6,6 +6,10 @@
 # mingw-w64), in build-windows/relax19.exe.
 # make release: the programs to carry to other machines (static Linux
 # x86-64, Windows x86-64 and i686) and their checksums, in release/.
+# make scaling: threads sharing one grid (and ranks, where relax19-mpi is
+# built) beside as many independent copies, 1, 2, 4, ... up to every
+# processor: a table and a chart in build/scaling/ (SCALING_FLAGS, e.g.
+# --seconds 60, is handed to tools/scaling).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 RELEASE_BUILD ?= build-release
@@ -14,8 +18,11 @@ RELEASE_VERSION ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
+SCALING_FLAGS ?=
+# Debian's own Python where there is one: its python3-matplotlib draws the charts.
+PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
-.PHONY: all configure build run test test-packages bench windows release clean
+.PHONY: all configure build run test test-packages bench windows release scaling clean
 
 all: build
 
@@ -51,6 +58,10 @@ release:
 	.ci/packages release
 	cmake -DSOURCE_DIR="$(CURDIR)" -DBUILD="$(RELEASE_BUILD)" -DOUTPUT="$(RELEASE)" -DJOBS=$(JOBS) \
 	  -DVERSION="$(RELEASE_VERSION)" -P cmake/release.cmake
+
+scaling: build
+	.ci/packages scaling
+	$(PYTHON) tools/scaling --program "$(BUILD)/relax19" --out "$(BUILD)/scaling" $(SCALING_FLAGS)
 
 clean:
 	rm -rf $(BUILD)
