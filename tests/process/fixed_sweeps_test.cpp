@@ -72,7 +72,8 @@ TEST(FixedSweeps, CountRunsAsGivenAndTheRecordSaysSo) {
         std::remove(path.c_str());
         ASSERT_EQ(records.size(), 1u);
         const auto& record = records[0];
-        if (!c.workers) expectRecordMatchesReport(record, lines, windowsPrograms());
+        expectRecordMatchesReport(record, lines, windowsPrograms());
+        EXPECT_EQ(record["team"]["workers"], c.workers ? 2 : 1);
         EXPECT_EQ(record["measured"]["sweeps"], c.sweeps);
         EXPECT_EQ(record["measured"]["calibrated"], false);
         // The reference kernel's residual and field for the whole count.
