@@ -121,18 +121,25 @@ class BadCommandLineTest(unittest.TestCase):
 
 class FailedRunTest(unittest.TestCase):
     def test_a_run_that_fails_is_said_and_the_status_is_1(self):
-        with tempfile.TemporaryDirectory() as folder:
-            program = os.path.join(folder, "not-relax19")
-            with open(program, "w") as file:
-                file.write("#!/bin/sh\necho 'no such benchmark here' >&2\nexit 3\n")
-            os.chmod(program, 0o755)
-            status, out, err = scaling("--workers", "1", "--sweeps", "1", "--out", os.path.join(folder, "out"),
-                                       program=program)
-            self.assertEqual(status, 1)
-            self.assertIn("threads-1: ended with status 3: no such benchmark here", err)
-            self.assertIn("copies-1-1: ended with status 3", err)
-            self.assertNotIn("Traceback", err)
-            self.assertIn("no chart drawn", err)
+        cases = [
+            ("a status", "echo 'no such benchmark here' >&2; exit 3",
+             "threads-1: ended with status 3: no such benchmark here"),
+            ("a signal", "kill -9 $$", "threads-1: ended by signal 9"),
+            ("no report", "printf 'a\\r\\n'", "threads-1: no thirteen report lines"),
+        ]
+        for label, script, message in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as folder:
+                program = os.path.join(folder, "not-relax19")
+                with open(program, "w") as file:
+                    file.write(f"#!/bin/sh\n{script}\n")
+                os.chmod(program, 0o755)
+                status, out, err = scaling("--workers", "1", "--sweeps", "1", "--out", os.path.join(folder, "out"),
+                                           program=program)
+                self.assertEqual(status, 1)
+                self.assertIn(message, err)
+                self.assertIn(message.replace("threads-1", "copies-1-1"), err)
+                self.assertNotIn("Traceback", err)
+                self.assertIn("no chart drawn", err)
 
 
 if __name__ == "__main__":
