@@ -6,6 +6,7 @@
 #include "tests/support/report_texts.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sched.h>
 #include <string>
 
@@ -81,6 +82,24 @@ TEST(Workers, RunsOfSeveralWorkersGiveTheReferenceBits) {
         EXPECT_EQ(records[0]["verdict"]["rehearsal"], "valid");
         EXPECT_EQ(records[0]["verdict"]["measured"], "valid");
     }
+}
+
+// Control-C in the middle of a team's sweeps ends every worker with the
+// program, its line and status as ever.
+TEST(Workers, ControlCEndsATeamAsItEndsOneWorker) {
+    ChildOptions options;
+    options.environment = {{"RELAX19_WORKERS", "3"}};
+    options.unset = {"TES_PRINT", "TESS_BUFFERED", "TESS0", "TES_DIAGNOSTIC_LOG_FILE"};
+    options.input = InputFrom::devNull;
+    Child child = startChild(RELAX19_BINARY, options);
+    std::string output;
+    ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.", underEmulation() ? 600 : 120)) << output;
+    kill(child.pid, SIGINT);
+    const ChildResult result = finishChild(child, 30);
+    ASSERT_TRUE(result.exited) << "the team did not end: " << result.error;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.error.find("vexlog: error (200): program aborting due to control-C event"), std::string::npos)
+        << result.error;
 }
 
 }  // namespace
