@@ -64,6 +64,16 @@ void expectSame(const Outcome& team, const Outcome& one, const std::string& what
     EXPECT_TRUE(team.state.nextSolution == one.state.nextSolution) << what << ": nextSolution";
 }
 
+// The standard problem swept `count` times by one thread and by the team.
+void expectTeamAsOneThread(const SweepsPath& path, std::int32_t count, const std::string& what) {
+    static Outcome team, one;
+    testing_support::setStandardProblem();
+    sweepInTurn(path, false, {count}, one);
+    testing_support::setStandardProblem();
+    sweepInTurn(path, true, {count}, team);
+    expectSame(team, one, what + ", " + std::to_string(count) + " sweeps");
+}
+
 class TeamSweeps : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -80,7 +90,6 @@ protected:
 // Counts 1 to 11 on the path this processor runs, the first and the
 // eleventh on the others it can run too.
 TEST_P(TeamSweeps, EveryCountOfTheStandardProblemAsOneThreadGives) {
-    static Outcome team, one;
     for (int n = 0; n < sweepsPathCount; ++n) {
         const SweepsPath& path = sweepsPaths[n];
         if (!path.runsHere()) continue;
@@ -99,13 +108,7 @@ TEST_P(TeamSweeps, EveryCountOfTheStandardProblemAsOneThreadGives) {
                                                  : chosen   ? std::vector<std::int32_t> {1, 6, 11}
                                                             : std::vector<std::int32_t> {1, 11};
 #endif
-        for (const std::int32_t count : counts) {
-            testing_support::setStandardProblem();
-            sweepInTurn(path, false, {count}, one);
-            testing_support::setStandardProblem();
-            sweepInTurn(path, true, {count}, team);
-            expectSame(team, one, std::string(path.name) + ", " + std::to_string(count) + " sweeps");
-        }
+        for (const std::int32_t count : counts) expectTeamAsOneThread(path, count, path.name);
     }
 }
 
@@ -131,7 +134,6 @@ TEST_P(TeamSweeps, CallsThatFollowEachOtherAsOneThreadGives) {
 // every place of a call's last sweep in a round and in a wave.
 TEST_P(TeamSweeps, WavesOfSweepsAThreadAsOneThreadGives) {
     if (GetParam() != 2 && GetParam() != 3) GTEST_SKIP() << "teams of 2 and 3 threads show every place";
-    static Outcome team, one;
     const SweepsPath& path = chosenSweepsPath();
     const int kept = teamWaveLength;
     for (const int wave : {2, 3, 5}) {
@@ -141,13 +143,7 @@ TEST_P(TeamSweeps, WavesOfSweepsAThreadAsOneThreadGives) {
 #else
         const std::vector<std::int32_t> counts {1, wave, wave + 1, 2 * wave * GetParam() + 1, 17};
 #endif
-        for (const std::int32_t count : counts) {
-            testing_support::setStandardProblem();
-            sweepInTurn(path, false, {count}, one);
-            testing_support::setStandardProblem();
-            sweepInTurn(path, true, {count}, team);
-            expectSame(team, one, "waves of " + std::to_string(wave) + ", " + std::to_string(count) + " sweeps");
-        }
+        for (const std::int32_t count : counts) expectTeamAsOneThread(path, count, "waves of " + std::to_string(wave));
     }
     teamWaveLength = kept;
 }
