@@ -5,6 +5,8 @@
 // console-event thread.
 #include "platform/output_handle.h"
 
+#include <cstdint>
+
 namespace relax19::platform {
 
 enum class FileLock {
@@ -25,5 +27,11 @@ void unlockFile(OutputHandle handle);
 
 // Sleeps between two tries of the lock. Signal-safe.
 void sleepMilliseconds(int milliseconds);
+
+// A steady clock's milliseconds, for the length of a wait: the sleeps
+// between tries last longer than asked on a loaded machine, so a wait
+// counted in them would last longer than it says. Not the clock the run
+// is timed by, which the tests' short run scripts. Signal-safe.
+std::uint64_t waitClockMilliseconds();
 
 }  // namespace relax19::platform

@@ -331,7 +331,7 @@ const char* sharedWith(platform::OutputHandle handle) {
 // the record waits at most. The wait is said once it has lasted 100 ms:
 // another run's write of its record holds the lock for far less.
 constexpr int lockPollMilliseconds = 50;
-constexpr int unsaidWaitMilliseconds = 100;
+constexpr std::uint64_t unsaidWaitMilliseconds = 100;
 
 // The lock, taken, or held already for this run (by a descriptor it was
 // handed or a process that started it); false where the record is given
@@ -339,20 +339,24 @@ constexpr int unsaidWaitMilliseconds = 100;
 // took meanwhile (its own line says it).
 bool lockRecordFile(platform::OutputHandle handle, bool& taken) {
     taken = false;
-    for (long waited = 0;; waited += lockPollMilliseconds) {
+    const std::uint64_t start = platform::waitClockMilliseconds();
+    bool said = false;
+    for (;;) {
         switch (platform::tryLockFile(handle)) {
             case platform::FileLock::taken: taken = true; return true;
             case platform::FileLock::heldForUs:
             case platform::FileLock::none: return true;
             case platform::FileLock::heldByOthers: break;
         }
-        if (waited == unsaidWaitMilliseconds) {
+        const std::uint64_t waited = platform::waitClockMilliseconds() - start;
+        if (!said && waited >= unsaidWaitMilliseconds) {
+            said = true;
             const services::FormatArgument arguments[] = {services::nameArgument(recordName),
                                                           services::numberArgument(recordLockWaitSeconds)};
             services::issueDiagnostic(services::recordLockWait, arguments, 2);
         }
         if (services::eventTakenIntoRunEnd()) return false;
-        if (waited >= recordLockWaitSeconds * 1000L) {
+        if (waited >= static_cast<std::uint64_t>(recordLockWaitSeconds) * 1000u) {
             char why[96];
             std::size_t length = 0;
             why[0] = '\0';

@@ -236,6 +236,12 @@ FileLock tryLockFile(OutputHandle handle) {
 
 void unlockFile(OutputHandle handle) { ::flock(descriptor(handle), LOCK_UN); }
 
+std::uint64_t waitClockMilliseconds() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
 void sleepMilliseconds(int milliseconds) {
     timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {

@@ -35,4 +35,6 @@ void unlockFile(OutputHandle handle) {
 
 void sleepMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
+std::uint64_t waitClockMilliseconds() { return GetTickCount64(); }
+
 }  // namespace relax19::platform
