@@ -211,6 +211,13 @@ void relaxRowsInCache(const std::int32_t& rowCount, float& gosa) {
     }
     sweep.previous.finish(sweep.residual);
     gosa = sweep.residual;
+#if defined(__AVX__)
+    // GCC 12 leaves this routine of the AVX-512 path with the vector
+    // registers' upper halves in use, and code of the baseline's
+    // instructions after it then runs slower (a loop of loads and stores,
+    // 1.7 times): cleared here, as the compiler does at every other exit.
+    _mm256_zeroupper();
+#endif
 }
 
 }  // namespace RELAX19_SWEEPS_PATH
