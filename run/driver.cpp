@@ -14,6 +14,7 @@
 #include "services/division_check.h"
 #include "workers/exchange.h"
 #include "workers/team.h"
+#include "platform/idle_wait.h"
 #include "platform/process_times.h"
 
 namespace relax19::bench {
@@ -96,6 +97,7 @@ void runBenchmark() {
     iterationCount = rehearsalSweeps * workerCount;
     reportLine({textItem(" Start rehearsal measurement process.")});
     reportLine({textItem(" Measure the performance in 3 times.")});
+    platform::idleFor(settleMilliseconds);
     timedRun();
     mflops = rehearsalMflops(iterationCount, flops, cpuSeconds);
     reportLine({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),

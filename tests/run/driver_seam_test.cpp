@@ -236,6 +236,29 @@ TEST(DriverFigures, RehearsalOfZeroSecondsRunsNoSweepsAndReportsNegativeFigures)
     EXPECT_EQ(zeroThenOne.lines[12].substr(0, 39), "  Score based on Pentium III 600MHz : -");
 }
 
+// The idle that lets the system settle after set-up: once, after the lines
+// before the rehearsal are out and before its first reading, so that the
+// wait is neither timed nor before a screen that says nothing; as long as
+// the system on the machines measured needed at least (100 ms).
+void noteIdle(unsigned milliseconds, std::size_t readingsTaken) {
+    const std::size_t lines = splitCrLf(readFile(std::getenv("TES_PRINT"))).size() - 1;
+    std::fprintf(stderr, "idle %u ms, %zu readings, %zu lines\n", milliseconds, readingsTaken, lines);
+}
+
+TEST(DriverSequence, IdlesOnceBetweenTheRehearsalsLinesAndItsFirstReading) {
+    testing_support::atIdle = noteIdle;
+    const DriverRun run = runWithTimes({0, 500000, 500000, 60500000});
+    testing_support::atIdle = nullptr;
+    unsigned milliseconds = 0;
+    std::size_t readings = 0, lines = 0;
+    ASSERT_EQ(std::sscanf(run.error.c_str(), "idle %u ms, %zu readings, %zu lines", &milliseconds, &readings, &lines), 3)
+        << run.error;
+    EXPECT_EQ(readings, 0u);
+    EXPECT_EQ(lines, 4u);
+    EXPECT_GE(milliseconds, 100u);
+    EXPECT_EQ(run.error.find("idle", 1), std::string::npos) << run.error;
+}
+
 // The verdict and the record of a run whose residuals the fake sweeps
 // script: the rehearsal's and the measured run's, right or forged.
 float floatOf(std::uint32_t bits) {

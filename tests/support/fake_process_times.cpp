@@ -1,3 +1,4 @@
+#include "platform/idle_wait.h"
 #include "platform/process_times.h"
 #include "tests/support/fake_process_times.h"
 
@@ -7,17 +8,20 @@ namespace testing_support {
 std::vector<std::uint64_t> scriptedUserMicroseconds;
 bool processTimesUnavailable = false;
 void (*beforeReading)(std::size_t reading) = nullptr;
+void (*atIdle)(unsigned milliseconds, std::size_t readingsTaken) = nullptr;
 }
 
 namespace relax19::platform {
+namespace {
+std::size_t readingsTaken = 0;
+}
 
 bool readProcessTimes(std::uint64_t& userMicroseconds, std::uint64_t& systemMicroseconds) {
-    static std::size_t next = 0;
     if (testing_support::processTimesUnavailable) return false;
-    if (testing_support::beforeReading) testing_support::beforeReading(next);
+    if (testing_support::beforeReading) testing_support::beforeReading(readingsTaken);
     const auto& script = testing_support::scriptedUserMicroseconds;
-    userMicroseconds = next < script.size() ? script[next] : (script.empty() ? 0 : script.back());
-    ++next;
+    userMicroseconds = readingsTaken < script.size() ? script[readingsTaken] : (script.empty() ? 0 : script.back());
+    ++readingsTaken;
     systemMicroseconds = 0;
     return true;
 }
@@ -30,6 +34,10 @@ std::uint64_t steadyMicroseconds() {
     static std::size_t next = 0;
     const auto& script = testing_support::scriptedUserMicroseconds;
     return next < script.size() ? script[next++] : (script.empty() ? 0 : script.back());
+}
+
+void idleFor(unsigned milliseconds) {
+    if (testing_support::atIdle) testing_support::atIdle(milliseconds, readingsTaken);
 }
 
 }  // namespace relax19::platform

@@ -3,7 +3,7 @@
 // times takes the next user time in the script, and each reading of the
 // steady clock, in its own turn, the next of the same script: a run of
 // several workers, timed by the clock, takes the seconds one worker's
-// would.
+// would. The idle before the rehearsal waits for nothing.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,4 +13,7 @@ extern std::vector<std::uint64_t> scriptedUserMicroseconds;
 extern bool processTimesUnavailable;
 // Run at each reading before it is taken, with its number from 0; none: nothing.
 extern void (*beforeReading)(std::size_t reading);
+// Run in place of each idle, with its length and the readings taken before
+// it; none: nothing.
+extern void (*atIdle)(unsigned milliseconds, std::size_t readingsTaken);
 }
