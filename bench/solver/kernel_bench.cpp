@@ -2,15 +2,20 @@
 // and wave length this build chooses here, the same kernel as a native
 // build compiles it, and a streaming probe that moves the sixteen
 // field-streams a sweep must move, so the fast kernel's fraction of the
-// memory limit is visible. Then every path this processor runs, at waves
-// of 4 and at the chosen length, timed in turn in one process against the
-// AVX2 path at waves of 4; last, what a sweep costs in a call of the
-// rehearsal's length against one in a long call.
+// memory limit is visible; the probe runs first and again last, so that
+// a figure that depends on what ran before it shows. Then every path this
+// processor runs, at waves of 4 and at the chosen length, timed in turn in
+// one process against the AVX2 path at waves of 4; last, what a sweep
+// costs in a call of the rehearsal's length against one in a long call,
+// and in the first call after set-up of a new process, with and without
+// the idle the benchmark keeps before its rehearsal.
 #include "run/driver.h"
 #include "solver/grid_fields.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_paths.h"
+#include "platform/idle_wait.h"
 #include "platform/output_handle.h"
+#include "platform/process_times.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +23,10 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,11 +52,15 @@ constexpr double interiorPoints = 254.0 * 126.0 * 126.0;
 // solution written back.
 constexpr double bytesPerPoint = 16.0 * sizeof(float);
 
-void setCounters(::benchmark::State& state, double sweeps) {
-    state.counters["MFLOPS"] =
-        ::benchmark::Counter(sweeps * interiorPoints * flopsPerPoint * 1e-6, ::benchmark::Counter::kIsRate);
-    state.counters["GB/s"] =
-        ::benchmark::Counter(sweeps * interiorPoints * bytesPerPoint * 1e-9, ::benchmark::Counter::kIsRate);
+// Rates as the library prints them: a unit a second with a decimal
+// prefix (G/s: thousand millions a second). The probe does next to no
+// arithmetic, so it has no FLOP/s.
+void setCounters(::benchmark::State& state, double sweeps, bool arithmetic = true) {
+    if (arithmetic)
+        state.counters["FLOP/s"] = ::benchmark::Counter(sweeps * interiorPoints * flopsPerPoint,
+                                                        ::benchmark::Counter::kIsRate, ::benchmark::Counter::kIs1000);
+    state.counters["bytes/s"] = ::benchmark::Counter(sweeps * interiorPoints * bytesPerPoint,
+                                                     ::benchmark::Counter::kIsRate, ::benchmark::Counter::kIs1000);
 }
 
 // Several sweeps a call, as the measured run makes them (thousands a
@@ -108,14 +120,15 @@ void streamingProbe(::benchmark::State& state) {
         ::benchmark::ClobberMemory();
         sweeps += 1;
     }
-    setCounters(state, sweeps);
+    setCounters(state, sweeps, false);
 }
 
+BENCHMARK(streamingProbe)->Name("probe")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(sweepBenchmark<relaxSweepsReference>)->Name("reference")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(sweepBenchmark<relaxSweeps>)->Name(fastName())->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(sweepBenchmark<native::relaxSweeps>)->Name("fast_native")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(inCacheFloor)->Name("fast_in_cache_floor")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(streamingProbe)->Name("probe")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(streamingProbe)->Name("probe_again")->Unit(::benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // A ratio whose spread is above this is noise: the machine did other
 // things meanwhile, and the ratio says nothing about the kernels.
@@ -158,13 +171,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto name = run.run_name.function_name;
+            const auto counter = [&run](const char* which) {
+                const auto found = run.counters.find(which);
+                return found == run.counters.end() ? NAN : static_cast<double>(found->second);
+            };
             if (run.aggregate_name == "median") {
-                medianMflops[name] = run.counters.at("MFLOPS");
-                medianBandwidth[name] = run.counters.at("GB/s");
-            } else if (run.aggregate_name == "mean") {
-                meanMflops[name] = run.counters.at("MFLOPS");
-            } else if (run.aggregate_name == "stddev") {
-                deviationMflops[name] = run.counters.at("MFLOPS");
+                medianFlops[name] = counter("FLOP/s");
+                medianBytes[name] = counter("bytes/s");
+            } else if (run.aggregate_name == "cv") {
+                spreads[name] = counter("bytes/s");
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -173,42 +188,50 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const std::string fast = fastName();
-        for (auto* table : {&medianMflops, &medianBandwidth, &meanMflops, &deviationMflops})
+        for (auto* table : {&medianFlops, &medianBytes, &spreads})
             if (table->count(fast)) (*table)["fast"] = (*table)[fast];
-        std::printf("\nfast: path %s (%d doubles a vector), waves of %d sweeps\n", chosenSweepsPath().name,
-                    chosenSweepsPath().lanes, chosenWaveLength());
-        std::printf("fast_in_cache_floor: the fast kernel's arithmetic alone, on rows that stay in the cache,\n"
-                    "  the least time a sweep could take here if memory cost nothing.\n");
-        std::printf("probe: a loop that only moves the sixteen field streams a sweep moves (13 loads, 2 stores),\n"
-                    "  about as many bytes a second as the memory gives one core.\n");
-        std::printf("Ratios of medians over 3 repetitions, +- the spread of both sides:\n");
-        ratio("fast / reference (MFLOPS)", "fast", "reference", medianMflops);
-        ratio(std::string("fast, path ") + chosenSweepsPath().name + " / fast, native build (MFLOPS)", "fast",
-              "fast_native", medianMflops);
-        ratio("fast / its in-cache floor (MFLOPS)", "fast", "fast_in_cache_floor", medianMflops);
-        // Bytes a second are MFLOPS times a constant for every one of them.
-        ratio("fast / probe (bytes per second)", "fast", "probe", medianBandwidth);
+        std::printf("\n");
+        if (medianBytes.count("fast"))
+            std::printf("fast: path %s (%d doubles a vector), waves of %d sweeps\n", chosenSweepsPath().name,
+                        chosenSweepsPath().lanes, chosenWaveLength());
+        if (medianBytes.count("fast_in_cache_floor"))
+            std::printf("fast_in_cache_floor: the fast kernel's arithmetic alone, on rows that stay in the cache,\n"
+                        "  the least time a sweep could take here if memory cost nothing.\n");
+        if (medianBytes.count("probe"))
+            std::printf("probe: a loop that only moves the sixteen field streams a sweep moves (13 loads, 2 stores),\n"
+                        "  about as many bytes a second as the memory gives one core.\n");
+        if (medianBytes.count("probe_again"))
+            std::printf("probe_again: the probe once more, after the kernels: the same figure, or what ran before\n"
+                        "  changed it.\n");
+        ratio("fast / reference (FLOP/s)", "fast", "reference", medianFlops);
+        ratio(std::string("fast, path ") + chosenSweepsPath().name + " / fast, native build (FLOP/s)", "fast",
+              "fast_native", medianFlops);
+        ratio("fast / its in-cache floor (FLOP/s)", "fast", "fast_in_cache_floor", medianFlops);
+        ratio("fast / probe (bytes/s)", "fast", "probe", medianBytes);
+        // The spread of repetitions in a row does not show a figure that
+        // depends on what ran before it: the two probes do.
+        ratio("probe_again / probe (bytes/s)", "probe_again", "probe", medianBytes, true);
     }
 
 private:
-    // The relative standard deviation of a benchmark's repetitions.
-    double spreadOf(const std::string& name) {
-        if (!meanMflops.count(name) || !deviationMflops.count(name) || meanMflops[name] == 0) return NAN;
-        return deviationMflops[name] / meanMflops[name];
-    }
-
+    // One ratio of medians with its spread, the heading above the first.
     void ratio(const std::string& label, const std::string& top, const std::string& bottom,
-               std::map<std::string, double>& medians) {
+               std::map<std::string, double>& medians, bool sameFigure = false) {
         if (!medians.count(top) || !medians.count(bottom)) return;
-        const double spread = std::hypot(spreadOf(top), spreadOf(bottom));
-        std::printf("  %s: %.3f +- %.1f %%%s\n", label.c_str(), medians[top] / medians[bottom], 100 * spread,
-                    noiseNote(spread));
+        if (!headed) std::printf("Ratios of medians over 3 repetitions, +- the spread of both sides:\n");
+        headed = true;
+        const double spread = std::hypot(spreads[top], spreads[bottom]);
+        const double value = medians[top] / medians[bottom];
+        const bool moved = sameFigure && spread <= noiseSpread && std::fabs(value - 1.0) > noiseSpread;
+        std::printf("  %s: %.3f +- %.1f %%%s\n", label.c_str(), value, 100 * spread,
+                    moved ? "  <- moved by over 5 %: the figure depends on what ran before it" : noiseNote(spread));
     }
 
-    std::map<std::string, double> medianMflops;
-    std::map<std::string, double> medianBandwidth;
-    std::map<std::string, double> meanMflops;
-    std::map<std::string, double> deviationMflops;
+    bool headed = false;
+    std::map<std::string, double> medianFlops;
+    std::map<std::string, double> medianBytes;
+    // The repetitions' relative standard deviation, the library's own.
+    std::map<std::string, double> spreads;
 };
 
 struct Contender {
@@ -271,13 +294,47 @@ void alternatingComparison() {
     }
 }
 
+// The first call after set-up, as the benchmark makes its rehearsal: in a
+// new process of this program (a process whose fields are already in
+// brings them in no more), set up, idle for `idle` ms, 3 sweeps. Prints
+// the call's seconds a sweep and the set-up's system seconds.
+int firstCallAfterSetUp(unsigned idle) {
+    constexpr std::int32_t rehearsal = 3;
+    std::uint64_t user = 0, systemBefore = 0, systemAfter = 0;
+    relax19::platform::readProcessTimes(user, systemBefore);
+    setUpProblem();
+    relax19::platform::readProcessTimes(user, systemAfter);
+    relax19::platform::idleFor(idle);
+    float gosa = 0.0f;
+    const double start = processSeconds();
+    relaxSweeps(rehearsal, gosa);
+    const double perSweep = (processSeconds() - start) / rehearsal;
+    const double perSecond = static_cast<double>(relax19::platform::processTimeCountsPerSecond());
+    std::printf("%.9g %.9g\n", perSweep, static_cast<double>(systemAfter - systemBefore) / perSecond);
+    return 0;
+}
+
+struct FirstCall {
+    double perSweep;
+    double setUpSystemSeconds;
+};
+
+// One new process's first call; none where it could not be run or read.
+bool runFirstCall(const char* self, unsigned idle, FirstCall& call) {
+    const std::string command = std::string("'") + self + "' --first-call-after-set-up=" + std::to_string(idle);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return false;
+    const bool read = std::fscanf(child, "%lf %lf", &call.perSweep, &call.setUpSystemSeconds) == 2;
+    return pclose(child) == 0 && read;
+}
+
 // What a sweep costs in a call of the rehearsal's 3 sweeps against one in
 // a long call, as the measured run makes it: the rehearsal's time a sweep
 // is what the run's sweep count is computed from, so their ratio is how
-// much shorter than a minute the measured run comes out. The first call
-// after set-up apart, then the two lengths in turn, the order reversed
-// every round.
-void callLengthComparison() {
+// much shorter than a minute the measured run comes out. The two lengths
+// in turn, the order reversed every round; then the first call after
+// set-up in new processes, without the idle and after it, in turn.
+void callLengthComparison(const char* self) {
     constexpr std::int32_t rehearsal = 3;
     constexpr std::int32_t longCall = 100;
     constexpr int rounds = 9;
@@ -288,7 +345,6 @@ void callLengthComparison() {
         relaxSweeps(sweeps, gosa);
         return (processSeconds() - start) / sweeps;
     };
-    const double first = perSweep(rehearsal);
     std::vector<double> shortCalls, longCalls;
     for (int round = 0; round < rounds; ++round) {
         if (round % 2) longCalls.push_back(perSweep(longCall));
@@ -303,16 +359,55 @@ void callLengthComparison() {
                                      (longCalls[3 * rounds / 4] - longCalls[rounds / 4]) / longMedian);
     std::printf("\nCalls of %d and of %d sweeps (%s, waves of %d, no bands), %d rounds in turn, ms a sweep:\n",
                 rehearsal, longCall, chosenSweepsPath().name, chosenWaveLength(), rounds);
-    std::printf("  first call after set-up, %d sweeps: %.2f\n", rehearsal, 1e3 * first);
     std::printf("  later calls of %d: %.2f, of %d: %.2f; ratio %.3f (spread %.1f %%)%s\n", rehearsal, 1e3 * shortMedian,
                 longCall, 1e3 * longMedian, shortMedian / longMedian, 100 * spread, noiseNote(spread));
-    std::printf("  a measured run timed from the first call's figure lasts about %.0f s of the minute asked for\n",
-                60.0 * longMedian / first);
+
+    constexpr int processes = 3;
+    const unsigned idles[2] = {0, settleMilliseconds};
+    std::vector<FirstCall> calls[2];
+    for (int round = 0; round < processes; ++round)
+        for (const int which : round % 2 ? std::vector<int> {1, 0} : std::vector<int> {0, 1}) {
+            FirstCall call {};
+            if (runFirstCall(self, idles[which], call)) calls[which].push_back(call);
+        }
+    std::printf("  first call after set-up, %d sweeps, in new processes (%d of each in turn, median):\n", rehearsal,
+                processes);
+    for (const int which : {0, 1}) {
+        std::vector<FirstCall>& made = calls[which];
+        char label[64];
+        std::snprintf(label, sizeof label, which ? "after the idle of %u ms" : "without an idle", idles[which]);
+        if (made.empty()) {
+            std::printf("    %s: not measured, this program could not be run again\n", label);
+            continue;
+        }
+        std::sort(made.begin(), made.end(), [](const FirstCall& a, const FirstCall& b) { return a.perSweep < b.perSweep; });
+        const FirstCall& median = made[made.size() / 2];
+        std::vector<double> system;
+        for (const FirstCall& call : made) system.push_back(call.setUpSystemSeconds);
+        std::sort(system.begin(), system.end());
+        std::printf("    %s: %.2f, %.3f times a call of %d; a measured run timed from it lasts about %.0f s;"
+                    " set-up's system time %.2f s\n",
+                    label, 1e3 * median.perSweep,
+                    median.perSweep / longMedian, longCall, 60.0 * longMedian / median.perSweep,
+                    system[system.size() / 2]);
+    }
+}
+
+// Whether the benchmark filter given (all by default) names a part of
+// this program that is not one of the library's benchmarks.
+bool selected(const std::string& part) {
+    const std::string filter = ::benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all") return true;
+    if (filter[0] == '-') return !std::regex_search(part, std::regex(filter.substr(1)));
+    return std::regex_search(part, std::regex(filter));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index)
+        if (!std::strncmp(argv[index], "--first-call-after-set-up=", 26))
+            return firstCallAfterSetUp(static_cast<unsigned>(std::strtoul(argv[index] + 26, nullptr, 10)));
     ::benchmark::Initialize(&argc, argv);
     // Colour codes only for a terminal: in a file or a pipe they are noise.
     const bool terminal = relax19::platform::isTerminal(
@@ -321,6 +416,7 @@ int main(int argc, char** argv) {
                                     : ::benchmark::ConsoleReporter::OO_Tabular);
     ::benchmark::RunSpecifiedBenchmarks(&reporter);
     ::benchmark::Shutdown();
-    alternatingComparison();
-    callLengthComparison();
+    // Named as the filter sees them: --benchmark_filter=in_turn, say.
+    if (selected("in_turn")) alternatingComparison();
+    if (selected("call_lengths")) callLengthComparison(argv[0]);
 }
