@@ -4,14 +4,16 @@
 namespace relax19::bench {
 
 // The idle between the lines before the rehearsal and its first reading.
-// Set-up brings in the fields' 240 MB of new pages; the system finishes
-// what that leaves it only while the processor is idle, and until then
-// the first sweeps run slower: a rehearsal timed at once read 1.15 to
-// 1.19 times a measured sweep, and the measured run lasted 50 to 52 s.
-// Whole runs on a 15-processor Zen 5 under KVM, pinned, with an idle of
-// 50 ms still read 1.24, of 100 ms 1.06, of 200 ms 1.05 to 1.06; 100 ms
-// spent spinning changed nothing. 250 ms leaves a margin over the 100;
-// it is not processor time, so no figure counts it.
+// Set-up brings in the fields' 240 MB of new pages, and the first sweeps
+// after it ran slower until the system had been idle for a while: on a
+// 15-processor Zen 5 under KVM, pinned, a rehearsal timed at once read
+// 1.15 to 1.19 times a measured sweep and the measured run lasted 50 to
+// 52 s; after an idle of 50 ms 1.24, of 100 ms 1.06, of 200 ms 1.05 to
+// 1.06 (the rest is the rehearsal's short wave). Spinning as long, or a
+// pass that reads every field, took away none or part of it: the cost is
+// the memory's, not page faults, system time or the clock rate, and it is
+// left behind only where the processor is idle. 250 ms is a margin over
+// the 100; it is no processor time, so no figure counts it.
 constexpr unsigned settleMilliseconds = 250;
 
 // Division check, set-up, rehearsal, calibration, measured run, report,
