@@ -13,6 +13,7 @@
 #include "run/workers_setting.h"
 #include "services/division_check.h"
 #include "workers/exchange.h"
+#include "workers/split.h"
 #include "workers/team.h"
 #include "platform/idle_wait.h"
 #include "platform/process_times.h"
@@ -52,13 +53,32 @@ void timedRun() {
     cpuSeconds = static_cast<float>(workers::slowestSeconds(static_cast<double>(end - start) / 1.0e6));
 }
 
-// Each thread's share of the storage planes, set up by that thread: the
-// system places a page where it is first touched.
-void setUpPlanesOfThread(int thread, void*) {
+// The storage planes this process sets up: all of them, or a rank's slab
+// and the planes beside it, which are all its sweeps read. Rank 0 sets up
+// all: its fields become the whole grid's once the slabs are gathered.
+struct Planes {
+    int first;
+    int last;
+};
+Planes planesOfProcess() {
+    if (workers::rankIndex() == 0) return {1, mkmax};
+    const workers::Slab slab = workers::slabOfRank(workers::rankIndex(), workers::rankCount(), kmax - 1);
+    return {slab.first - 1, slab.last + 1};
+}
+
+// Each thread's share of them, set up by that thread: the system places a
+// page where it is first touched.
+void setUpPlanesOfThread(int thread, void* context) {
+    const Planes& planes = *static_cast<const Planes*>(context);
     const int threads = workers::teamThreads();
-    const int first = 1 + thread * mkmax / threads;
-    const int last = (thread + 1) * mkmax / threads;
-    initFieldsPlanes(first, last);
+    const int count = planes.last - planes.first + 1;
+    initFieldsPlanes(planes.first + thread * count / threads, planes.first + (thread + 1) * count / threads - 1);
+}
+
+// A report line from rank 0: the other ranks of a job write none.
+template <std::size_t N>
+void reportLineOnce(const ReportItem (&items)[N]) {
+    if (workers::rankIndex() == 0) reportLine(items);
 }
 
 }  // namespace
@@ -69,17 +89,24 @@ void setUpProblem() {
     imax = 256;
     jmax = 128;
     kmax = 128;
+    Planes planes = planesOfProcess();
     if (workers::teamThreads() == 1)
-        initFields();
+        initFieldsPlanes(planes.first, planes.last);
     else
-        workers::runOnTeam(setUpPlanesOfThread, nullptr);
+        workers::runOnTeam(setUpPlanesOfThread, &planes);
 }
 
 void runBenchmark() {
+    // The ranks of a job read the same settings: rank 0 refuses them, once,
+    // for all (and the job ends with it), before the others read them; one
+    // that then refuses what rank 0 took says so itself.
+    if (workers::rankIndex() != 0) workers::meetRankZero();
     refuseSharedRecordFile();
+    refuseRanksOfRun();
     const int workersAsked = workersOfRun(workerProcessors, workers::maxThreads);
-    workerCount = (workersAsked > 1 ? workersAsked : 1) * workers::rankCount();
     const std::int32_t fixedSweeps = fixedSweepsOfRun();
+    if (workers::rankIndex() == 0) workers::meetRankZero();
+    workerCount = (workersAsked > 1 ? workersAsked : 1) * workers::rankCount();
     noteRunStart();
     services::checkDivisionFlaw();
 
@@ -87,20 +114,20 @@ void runBenchmark() {
     if (workersAsked > 0) workers::startTeam(workersAsked, workerProcessors);
     setUpProblem();
     const double flops = flopsPerSweep(imax, jmax, kmax);
-    reportLine({textItem(" mimax="), integerItem(mimax), textItem(" mjmax="), integerItem(mjmax),
+    reportLineOnce({textItem(" mimax="), integerItem(mimax), textItem(" mjmax="), integerItem(mjmax),
                 textItem(" mkmax="), integerItem(mkmax)});
-    reportLine({textItem(" imax="), integerItem(imax), textItem(" jmax="), integerItem(jmax), textItem(" kmax="),
+    reportLineOnce({textItem(" imax="), integerItem(imax), textItem(" jmax="), integerItem(jmax), textItem(" kmax="),
                 integerItem(kmax)});
 
     // Rehearsal: 3 sweeps for each worker, so that every one of them takes
     // part, as in the measured run.
     iterationCount = rehearsalSweeps * workerCount;
-    reportLine({textItem(" Start rehearsal measurement process.")});
-    reportLine({textItem(" Measure the performance in 3 times.")});
+    reportLineOnce({textItem(" Start rehearsal measurement process.")});
+    reportLineOnce({textItem(" Measure the performance in 3 times.")});
     platform::idleFor(settleMilliseconds);
     timedRun();
     mflops = rehearsalMflops(iterationCount, flops, cpuSeconds);
-    reportLine({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),
+    reportLineOnce({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),
                 realItem(gosa)});
     const RunFigures rehearsal {iterationCount, cpuSeconds, mflops, gosa};
 
@@ -108,10 +135,10 @@ void runBenchmark() {
     // reported, and the record says the count was not calibrated.
     iterationCount = fixedSweeps > 0 ? fixedSweeps : calibratedIterationCount(cpuSeconds, rehearsal.sweeps);
     if (fixedSweeps > 0) noteSweepsFixed();
-    reportLine({textItem("Now, start the actual measurement process.")});
-    reportLine({textItem("The loop will be excuted in"), integerItem(iterationCount), textItem(" times.")});
-    reportLine({textItem("This will take about one minute.")});
-    reportLine({textItem("Wait for a while.")});
+    reportLineOnce({textItem("Now, start the actual measurement process.")});
+    reportLineOnce({textItem("The loop will be excuted in"), integerItem(iterationCount), textItem(" times.")});
+    reportLineOnce({textItem("This will take about one minute.")});
+    reportLineOnce({textItem("Wait for a while.")});
 
     // Measured run, continuing from the fields the rehearsal left.
     workers::clearThreadSeconds();
@@ -120,14 +147,15 @@ void runBenchmark() {
     workers::gatherSlabs(gridFields.solution, planeElements, kmax - 1);
     workers::gatherSlabs(gridFields.nextSolution, planeElements, kmax - 1);
     mflops = measuredMflops(iterationCount, flops, cpuSeconds);
-    reportLine({textItem(" Loop executed for "), integerItem(iterationCount), textItem(" times")});
-    reportLine({textItem(" Gosa :"), realItem(gosa)});
-    reportLine({textItem(" MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds)});
+    reportLineOnce({textItem(" Loop executed for "), integerItem(iterationCount), textItem(" times")});
+    reportLineOnce({textItem(" Gosa :"), realItem(gosa)});
+    reportLineOnce({textItem(" MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds)});
     score = scoreOf(mflops);
-    reportLine({textItem(" Score based on Pentium III 600MHz :"), realItem(score)});
+    reportLineOnce({textItem(" Score based on Pentium III 600MHz :"), realItem(score)});
 
     // Verdict and record, beside the report, before the pause: a run ended
-    // there keeps them.
+    // there keeps them. Rank 0's alone, its fields the whole grid's.
+    if (workers::rankIndex() != 0) return;
     judgeAndRecordRun(rehearsal, {iterationCount, cpuSeconds, mflops, gosa}, score);
 
     pauseAtEnd("", 0);

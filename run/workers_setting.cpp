@@ -2,6 +2,7 @@
 
 #include "platform/worker_threads.h"
 #include "services/diagnostics.h"
+#include "workers/exchange.h"
 #include "workers/team.h"
 
 #include <cstdio>
@@ -52,6 +53,19 @@ int workersOfRun(int* processors, int capacity) {
     if (!maskKnown)
         for (int t = 0; t < count; ++t) processors[t] = -1;
     return count;
+}
+
+void refuseRanksOfRun() {
+    const int ranks = workers::rankCount();
+    if (ranks <= workers::maxRanks) return;
+    char count[16];
+    std::snprintf(count, sizeof count, "%d", ranks);
+    char what[96];
+    std::snprintf(what, sizeof what, "a job of 1 to %d ranks (the grid's interior planes, one a rank at least)",
+                  workers::maxRanks);
+    const services::FormatArgument arguments[] = {services::textArgument("ranks"), services::textArgument(count),
+                                                  services::textArgument(what)};
+    services::issueDiagnostic(services::workersRefused, arguments, 3);
 }
 
 }  // namespace relax19::bench

@@ -11,4 +11,8 @@ namespace relax19::bench {
 // processors they run on, the affinity mask's first, lowest first.
 int workersOfRun(int* processors, int capacity);
 
+// Ends the process with the same refusal where the job has more ranks than
+// the grid has interior planes: each rank sweeps one plane at least.
+void refuseRanksOfRun();
+
 }  // namespace relax19::bench

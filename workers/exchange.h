@@ -9,6 +9,22 @@
 
 namespace relax19::workers {
 
+// A boundary plane: a whole plane of the fields' storage, in singles.
+constexpr std::int64_t planeSingles = 257 * 129;
+
+// No more ranks than the grid has interior planes.
+constexpr int maxRanks = 126;
+
+// Joins the ranks of the job, before anything else (a transport's own
+// arguments taken out of the command line); and leaves them at the end of
+// a run, rank 0 once its pause is over, the others waiting for it there
+// without holding a processor.
+void startRanks(int* argc, char*** argv);
+void finishRanks();
+
+// Returns once every rank has called it: for rank 0 to go first.
+void meetRankZero();
+
 int rankCount();
 int rankIndex();
 

@@ -3,6 +3,9 @@
 
 namespace relax19::workers {
 
+void startRanks(int*, char***) {}
+void finishRanks() {}
+void meetRankZero() {}
 int rankCount() { return 1; }
 int rankIndex() { return 0; }
 void sendBoundaryPlane(int, std::int32_t, Side, const float*) {}
