@@ -10,6 +10,8 @@
 # built) beside as many independent copies, 1, 2, 4, ... up to every
 # processor: a table and a chart in build/scaling/ (SCALING_FLAGS, e.g.
 # --seconds 60, is handed to tools/scaling).
+# make mpi: build/relax19-mpi, the grid split across the ranks of an MPI
+# job (installs Debian/Ubuntu's Open MPI).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 RELEASE_BUILD ?= build-release
@@ -22,7 +24,7 @@ SCALING_FLAGS ?=
 # Debian's own Python where there is one: its python3-matplotlib draws the charts.
 PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
-.PHONY: all configure build run test test-packages bench windows release scaling clean
+.PHONY: all configure build run test test-packages bench windows release mpi scaling clean
 
 all: build
 
@@ -53,6 +55,11 @@ windows:
 	.ci/packages windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target relax19
+
+mpi:
+	.ci/packages mpi
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_MPI=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target relax19-mpi
 
 release:
 	.ci/packages release
