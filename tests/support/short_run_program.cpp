@@ -1,9 +1,11 @@
 // The benchmark with its clock scripted, for the process tests of what
 // follows the measured run: the real sweeps, report, record and pause, but
 // a rehearsal that reads 9 s, so the measured run is 20 sweeps (some
-// 0.15 s) that read 3 s. Everything else is relax19's own.
+// 0.15 s) that read 3 s. Everything else is relax19's own. Built twice:
+// alone, and as the ranks of an MPI job (short_run_mpi_program, which
+// mpirun starts).
 //   short_run_program [rehearsal=MICROSECONDS] [measured=MICROSECONDS] [plant | plant-early]
-//                     [clock=SECONDS] [lock-wait=SECONDS]
+//                     [clock=SECONDS] [lock-wait=SECONDS] [fault=RANK]
 // rehearsal: the rehearsal's reading instead (over 180 s: no sweeps
 // measured); measured: the measured run's (below zero: a clock that went
 // back); plant: one stored value of the final solution field made
@@ -11,12 +13,15 @@
 // fault in the last sweep would leave it; plant-early: bit 12 of that
 // value flipped before the first sweep; clock: the calendar's seconds
 // since 1970 the run starts at (POSIX); lock-wait: how long the record
-// waits for its file's lock.
+// waits for its file's lock; fault: a write through a null pointer on rank
+// RANK (0 alone) at the measured run's start reading, while the other ranks
+// go on into their sweeps.
 #include "record/run_record.h"
 #include "run/driver.h"
 #include "solver/grid_fields.h"
 #include "services/process_services.h"
 #include "tests/support/fake_process_times.h"
+#include "workers/exchange.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +49,22 @@ void plantEarly(std::size_t reading) {
     if (reading == 2) plant([](std::uint32_t bits) { return bits ^ (1u << 12); });
 }
 
+int faultRank = -1;
+
+// Through a pointer the compiler cannot know is null, or it would drop the
+// write as undefined.
+int* volatile nowhere = nullptr;
+__attribute__((noinline)) void nullWrite() { *nowhere = 1; }
+
+void faultAtStart(std::size_t reading) {
+    if (reading == 2 && relax19::workers::rankIndex() == faultRank) nullWrite();
+}
+
+void runAsRank() {
+    relax19::bench::runBenchmark();
+    relax19::workers::finishRanks();
+}
+
 #if !defined(_WIN32)
 bool clockSet = false;
 long long clockSeconds = 0;
@@ -63,6 +84,7 @@ extern "C" time_t time(time_t* at) {
 #endif
 
 int main(int argc, char** argv) {
+    relax19::workers::startRanks(&argc, &argv);
     std::uint64_t rehearsal = 9000000;
     long long measured = 3000000;
     for (int index = 1; index < argc; ++index) {
@@ -73,6 +95,10 @@ int main(int argc, char** argv) {
             relax19::bench::recordLockWaitSeconds = static_cast<int>(std::strtol(argument + 10, nullptr, 10));
         if (!std::strcmp(argument, "plant")) testing_support::beforeReading = plantLate;
         if (!std::strcmp(argument, "plant-early")) testing_support::beforeReading = plantEarly;
+        if (!std::strncmp(argument, "fault=", 6)) {
+            faultRank = std::atoi(argument + 6);
+            testing_support::beforeReading = faultAtStart;
+        }
 #if !defined(_WIN32)
         if (!std::strncmp(argument, "clock=", 6)) {
             clockSet = true;
@@ -84,5 +110,5 @@ int main(int argc, char** argv) {
     testing_support::scriptedUserMicroseconds = {0, rehearsal, rehearsal,
                                                  static_cast<std::uint64_t>(static_cast<long long>(rehearsal) + measured)};
     relax19::services::startProcessServices();
-    relax19::services::runUnderServices(relax19::bench::runBenchmark);
+    relax19::services::runUnderServices(runAsRank);
 }
