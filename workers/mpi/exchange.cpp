@@ -47,6 +47,10 @@ Outgoing outgoing[maxThreads][2];
 
 constexpr int residualTag = 1;
 
+// Each rank's host, as rank 0 gathered them at the start: the record's.
+char hostNames[maxRanks][MPI_MAX_PROCESSOR_NAME];
+char hostList[maxRanks * MPI_MAX_PROCESSOR_NAME];
+
 // Waits for a request without holding a processor: MPI's own waits poll
 // without pause, which would take the processor from a worker that shares
 // it, or hold one for as long as rank 0 waits at its pause. A short spin
@@ -80,7 +84,25 @@ void startRanks(int* argc, char*** argv) {
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_dup(MPI_COMM_WORLD, &planes);
     MPI_Comm_dup(MPI_COMM_WORLD, &chain);
+    // Where rank 0 alone asks for them, after the run: gathered now, while
+    // every rank takes part. A job of more ranks is refused.
+    if (ranks > maxRanks) return;
+    char mine[MPI_MAX_PROCESSOR_NAME] = {};
+    int length = 0;
+    MPI_Get_processor_name(mine, &length);
+    MPI_Gather(mine, MPI_MAX_PROCESSOR_NAME, MPI_CHAR, hostNames, MPI_MAX_PROCESSOR_NAME, MPI_CHAR, 0, chain);
+    if (rank != 0) return;
+    std::size_t used = 0;
+    for (int r = 0; r < ranks; ++r) {
+        if (r > 0) hostList[used++] = ',';
+        const std::size_t name = strnlen(hostNames[r], MPI_MAX_PROCESSOR_NAME - 1);
+        std::memcpy(hostList + used, hostNames[r], name);
+        used += name;
+    }
+    hostList[used] = '\0';
 }
+
+const char* hostsOfRanks() { return ranks > 1 ? hostList : nullptr; }
 
 int rankCount() { return ranks; }
 int rankIndex() { return rank; }
