@@ -147,6 +147,27 @@ TEST_P(MpiSplit, ShortRunReportsOnce) {
     EXPECT_EQ(run.record["rehearsal"]["sweeps"], 3 * workers);
     EXPECT_EQ(run.record["measured"]["sweeps"], 20 * workers);
     EXPECT_EQ(run.record["verdict"]["result"], "valid") << run.record.dump();
+    // The split, and each rank's host: this machine's, or a test host's
+    // for each slot of it.
+    const nlohmann::json& team = run.record["team"];
+    EXPECT_EQ(team["workers"], workers);
+    EXPECT_EQ(team["ranks"], split.ranks);
+    EXPECT_EQ(team["threads_per_rank"], split.threads);
+    if (split.ranks == 1) {
+        EXPECT_FALSE(team.contains("hosts"));
+        return;
+    }
+    std::vector<std::string> hosts;
+    std::istringstream list(team["hosts"].get<std::string>());
+    for (std::string host; std::getline(list, host, ',');) hosts.push_back(host);
+    ASSERT_EQ(hosts.size(), static_cast<std::size_t>(split.ranks)) << team.dump();
+    char own[256] = {};
+    gethostname(own, sizeof own - 1);
+    const int slots = split.hosts ? split.ranks / split.hosts : split.ranks;
+    for (int rank = 0; rank < split.ranks; ++rank) {
+        EXPECT_EQ(hosts[rank] == own, split.hosts == 0) << hosts[rank];
+        EXPECT_EQ(hosts[rank] == hosts[0], rank < slots) << team.dump();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, MpiSplit, ::testing::ValuesIn(splits), [](const auto& info) {
