@@ -115,9 +115,9 @@ void runBenchmark() {
     setUpProblem();
     const double flops = flopsPerSweep(imax, jmax, kmax);
     reportLineOnce({textItem(" mimax="), integerItem(mimax), textItem(" mjmax="), integerItem(mjmax),
-                textItem(" mkmax="), integerItem(mkmax)});
+                    textItem(" mkmax="), integerItem(mkmax)});
     reportLineOnce({textItem(" imax="), integerItem(imax), textItem(" jmax="), integerItem(jmax), textItem(" kmax="),
-                integerItem(kmax)});
+                    integerItem(kmax)});
 
     // Rehearsal: 3 sweeps for each worker, so that every one of them takes
     // part, as in the measured run.
@@ -128,7 +128,7 @@ void runBenchmark() {
     timedRun();
     mflops = rehearsalMflops(iterationCount, flops, cpuSeconds);
     reportLineOnce({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),
-                realItem(gosa)});
+                    realItem(gosa)});
     const RunFigures rehearsal {iterationCount, cpuSeconds, mflops, gosa};
 
     // Calibration, unless the count is fixed: then the rehearsal is only

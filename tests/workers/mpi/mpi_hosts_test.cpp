@@ -98,7 +98,8 @@ TEST(MpiHosts, HostsAndTheirProcessesGoWithTheRun) {
         SCOPED_TRACE(signal);
         const std::string mark = "600." + std::to_string(getpid()) + std::to_string(signal);
         ChildOptions options;
-        options.arguments = {"2", "--", MPIEXEC, "-np", "2", "sh", "-c", "echo \"started on $(hostname)\"; exec sleep " + mark};
+        options.arguments = {"2",  "--", MPIEXEC, "-np", "2", "sh",
+                             "-c", "echo \"started on $(hostname)\"; exec sleep " + mark};
         Child child = startChild(MPI_HOSTS, options);
         std::string output;
         ASSERT_TRUE(waitForOutput(child, output, "-2\n", 60)) << output;
