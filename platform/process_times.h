@@ -1,5 +1,6 @@
 #pragma once
-// The process's own processor times and the time since it started.
+// The process's own processor times, the time since it started, and the
+// clocks and counts read beside a timed run to say what it ran beside.
 #include <cstdint>
 
 namespace relax19::platform {
@@ -20,5 +21,14 @@ std::uint64_t millisecondsSinceStart();
 // microseconds from a start of the system's: what passed between two
 // readings.
 std::uint64_t steadyMicroseconds();
+
+// The times the process was made to give up a processor it still wanted
+// (every thread), so far. False where the system does not count them.
+bool readInvoluntarySwitches(std::uint64_t& count);
+
+// The processor time every processor of the system has been busy (user
+// and system time of every process, the kernel's own included), so far,
+// in microseconds. False where the system cannot say.
+bool readSystemBusyMicroseconds(std::uint64_t& microseconds);
 
 }  // namespace relax19::platform

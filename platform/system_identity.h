@@ -10,6 +10,9 @@ struct SystemIdentity {
     // Where the system is itself a layer over another (Wine), that layer
     // and the host beneath it; empty otherwise.
     char host[256];
+    // The machine's own name on its network: uname's node name, Windows'
+    // computer name (its DNS host name where it has one).
+    char node[256];
 };
 
 // Not signal-safe.

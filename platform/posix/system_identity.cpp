@@ -61,9 +61,11 @@ void readSystemIdentity(SystemIdentity& identity) {
     identity.version[0] = '\0';
     identity.machine[0] = '\0';
     identity.host[0] = '\0';
+    identity.node[0] = '\0';
     struct utsname names {};
     if (::uname(&names) != 0) return;
     copyBounded(identity.name, sizeof identity.name, names.sysname);
+    copyBounded(identity.node, sizeof identity.node, names.nodename);
     copyBounded(identity.machine, sizeof identity.machine, names.machine);
     // The release, then the kernel's own version text (its build).
     std::size_t length = 0;

@@ -161,4 +161,17 @@ std::uint64_t steadyMicroseconds() {
     return counts / perSecond * 1000000u + counts % perSecond * 1000000u / perSecond;
 }
 
+// Windows counts a thread's switches, not why they came.
+bool readInvoluntarySwitches(std::uint64_t&) { return false; }
+
+// Kernel time includes the idle time.
+bool readSystemBusyMicroseconds(std::uint64_t& microseconds) {
+    FILETIME idle {};
+    FILETIME kernel {};
+    FILETIME user {};
+    if (!GetSystemTimes(&idle, &kernel, &user) || count(kernel) + count(user) < count(idle)) return false;
+    microseconds = (count(kernel) + count(user) - count(idle)) / 10u;
+    return true;
+}
+
 }  // namespace relax19::platform

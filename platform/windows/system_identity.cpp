@@ -41,6 +41,11 @@ void readSystemIdentity(SystemIdentity& identity) {
     std::snprintf(identity.name, sizeof identity.name, "Windows");
     identity.version[0] = '\0';
     identity.host[0] = '\0';
+    DWORD nodeLength = sizeof identity.node;
+    if (!GetComputerNameExA(ComputerNameDnsHostname, identity.node, &nodeLength)) {
+        nodeLength = sizeof identity.node;
+        if (!GetComputerNameA(identity.node, &nodeLength)) identity.node[0] = '\0';
+    }
     OSVERSIONINFOW version {};
     version.dwOSVersionInfoSize = sizeof version;
     const auto getVersion = ntdllRoutine<RtlGetVersionRoutine>("RtlGetVersion");

@@ -11,6 +11,14 @@
 namespace testing_support {
 extern std::vector<std::uint64_t> scriptedUserMicroseconds;
 extern bool processTimesUnavailable;
+// The wall clock's readings in turn; none scripted: the user times'
+// script, each in turn, so that the timed runs lose no time to anything.
+extern std::vector<std::uint64_t> scriptedWallMicroseconds;
+// The involuntary switches' and the system's busy time's readings in
+// turn; none scripted: no switches, and the system busy with the process
+// alone.
+extern std::vector<std::uint64_t> scriptedSwitches;
+extern std::vector<std::uint64_t> scriptedSystemBusyMicroseconds;
 // Run at each reading before it is taken, with its number from 0; none: nothing.
 extern void (*beforeReading)(std::size_t reading);
 // Run in place of each idle, with its length and the readings taken before
