@@ -1,12 +1,13 @@
 # Run by `make release` (cmake -P): builds the programs people carry from
 # machine to machine, each in a folder of its own under BUILD, and puts in
-# OUTPUT, named with the version that their results records show:
+# OUTPUT, named with the version that their results records show, its
+# number and the revision beside it (<version> is "1.0.0-cb71acb"):
 #   relax19-<version>-linux-x86_64        static, debugging information kept
 #   relax19-<version>-windows-x86_64.exe  static, as every Windows build
 #   relax19-<version>-windows-i686.exe
 #   relax19-<version>-sha256sums.txt      their SHA-256, as sha256sum -c reads it
 # SOURCE_DIR the sources, JOBS the compile jobs, VERSION (optional) the
-# version where the sources' repository does not say it. All three are given one
+# revision where the sources' repository does not say it. All three are given one
 # version, read once, so that a change to the sources meanwhile cannot give
 # them different ones.
 foreach(variable SOURCE_DIR BUILD OUTPUT JOBS)
@@ -20,10 +21,13 @@ get_filename_component(OUTPUT "${OUTPUT}" ABSOLUTE)
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} "-DVERSION=${VERSION}" -DOUTPUT=${BUILD}/relax19_version.h
   -P ${CMAKE_CURRENT_LIST_DIR}/version.cmake COMMAND_ERROR_IS_FATAL ANY)
 file(STRINGS "${BUILD}/relax19_version.h" definition REGEX "^#define RELAX19_VERSION ")
-string(REGEX REPLACE "^#define RELAX19_VERSION \"(.*)\"$" "\\1" version "${definition}")
-if(version STREQUAL "unknown")
-  message(FATAL_ERROR "A release needs the version of its sources: a git repository, or make release RELEASE_VERSION=…")
+string(REGEX REPLACE "^#define RELAX19_VERSION \"(.*)\"$" "\\1" number "${definition}")
+file(STRINGS "${BUILD}/relax19_version.h" definition REGEX "^#define RELAX19_REVISION ")
+string(REGEX REPLACE "^#define RELAX19_REVISION \"(.*)\"$" "\\1" revision "${definition}")
+if(revision STREQUAL "unknown")
+  message(FATAL_ERROR "A release needs the revision of its sources: a git repository, or make release RELEASE_VERSION=…")
 endif()
+set(version "${number}-${revision}")
 if(NOT version MATCHES "^[A-Za-z0-9._+-]+$")
   message(FATAL_ERROR "The version '${version}' cannot name a file: only letters, digits, dots, underscores, plus and minus signs can")
 endif()
@@ -43,7 +47,7 @@ function(release_program folder suffix)
   # A folder configured before with other options keeps them in its cache.
   file(REMOVE "${folder}/CMakeCache.txt")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${folder} -DCMAKE_BUILD_TYPE=Release
-    "-DRELAX19_VERSION=${version}" ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
+    "-DRELAX19_VERSION=${revision}" ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} -j ${JOBS} --target relax19 COMMAND_ERROR_IS_FATAL ANY)
   set(program "${folder}/relax19")
   if(suffix MATCHES "[.]exe$")

@@ -1,6 +1,7 @@
 #include "record/build_identity.h"
 
-// RELAX19_VERSION, written at build time by cmake/version.cmake.
+// RELAX19_VERSION and RELAX19_REVISION, written at build time by
+// cmake/version.cmake.
 #include "relax19_version.h"
 
 #define RELAX19_TEXT_OF(value) #value
@@ -9,11 +10,13 @@
 namespace relax19::bench {
 namespace {
 
+// The version as the compiler's --version gives it: a build of GCC may
+// name itself otherwise than its major, minor and patch numbers say
+// (Debian's mingw-w64 GCC is "12-posix", its macros 12.0.0).
 #if defined(__clang__)
-#define RELAX19_COMPILER \
-    "Clang " RELAX19_TEXT(__clang_major__) "." RELAX19_TEXT(__clang_minor__) "." RELAX19_TEXT(__clang_patchlevel__)
+#define RELAX19_COMPILER "Clang " __clang_version__
 #elif defined(__GNUC__)
-#define RELAX19_COMPILER "GCC " RELAX19_TEXT(__GNUC__) "." RELAX19_TEXT(__GNUC_MINOR__) "." RELAX19_TEXT(__GNUC_PATCHLEVEL__)
+#define RELAX19_COMPILER "GCC " __VERSION__
 #else
 #define RELAX19_COMPILER "Unknown"
 #endif
@@ -53,11 +56,16 @@ namespace {
 #endif
 
 const BuildIdentity identity {
-    RELAX19_VERSION, RELAX19_BUILD_TYPE, RELAX19_COMPILER, RELAX19_PROCESSOR " " RELAX19_SYSTEM,
+    RELAX19_VERSION, RELAX19_REVISION, RELAX19_BUILD_TYPE, RELAX19_COMPILER, RELAX19_PROCESSOR " " RELAX19_SYSTEM,
 #if defined(RELAX19_NATIVE_BUILD)
     "native",
 #else
     "portable",
+#endif
+#if defined(RELAX19_STATIC_BUILD)
+    "static",
+#else
+    "dynamic",
 #endif
 };
 
