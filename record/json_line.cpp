@@ -57,11 +57,24 @@ void putString(JsonLine& line, const char* value) {
     put(line, "\"");
 }
 
+// An array's values have no key.
 void putKey(JsonLine& line, const char* key) {
     if (line.needsComma[line.depth]) put(line, ",");
     line.needsComma[line.depth] = true;
+    if (!key) return;
     putString(line, key);
     put(line, ":");
+}
+
+void beginNested(JsonLine& line, const char* key, const char* opening) {
+    putKey(line, key);
+    put(line, opening);
+    if (line.depth + 1 < static_cast<int>(sizeof line.needsComma)) {
+        ++line.depth;
+        line.needsComma[line.depth] = false;
+    } else {
+        line.overflowed = true;
+    }
 }
 
 }  // namespace
@@ -82,19 +95,17 @@ bool endJsonLine(JsonLine& line) {
     return !line.overflowed && line.depth == 0;
 }
 
-void beginJsonObject(JsonLine& line, const char* key) {
-    putKey(line, key);
-    put(line, "{");
-    if (line.depth + 1 < static_cast<int>(sizeof line.needsComma)) {
-        ++line.depth;
-        line.needsComma[line.depth] = false;
-    } else {
-        line.overflowed = true;
-    }
-}
+void beginJsonObject(JsonLine& line, const char* key) { beginNested(line, key, "{"); }
 
 void endJsonObject(JsonLine& line) {
     put(line, "}");
+    if (line.depth > 0) --line.depth;
+}
+
+void beginJsonArray(JsonLine& line, const char* key) { beginNested(line, key, "["); }
+
+void endJsonArray(JsonLine& line) {
+    put(line, "]");
     if (line.depth > 0) --line.depth;
 }
 

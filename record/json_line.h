@@ -23,6 +23,9 @@ bool endJsonLine(JsonLine& line);
 
 void beginJsonObject(JsonLine& line, const char* key);
 void endJsonObject(JsonLine& line);
+// An array's values are written with a null key.
+void beginJsonArray(JsonLine& line, const char* key);
+void endJsonArray(JsonLine& line);
 
 // A text from anywhere: escaped as JSON needs; bytes that are no UTF-8
 // become U+FFFD, so the line is always valid JSON.

@@ -3,6 +3,7 @@
 #include "record/build_identity.h"
 #include "solver/grid_fields.h"
 #include "record/json_line.h"
+#include "record/run_conditions.h"
 #include "report/output_connection.h"
 #include "solver/relax_sweeps.h"
 #include "record/run_verdict.h"
@@ -14,6 +15,7 @@
 #include "platform/processor_identity.h"
 #include "platform/standard_handles.h"
 #include "platform/system_identity.h"
+#include "platform/system_load.h"
 #include "services/diagnostics.h"
 #include "services/finish.h"
 #include "services/output_names.h"
@@ -23,6 +25,7 @@
 #include "workers/team.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -144,10 +147,13 @@ void warnInvalid(const RunVerdict& verdict, const RunFigures& measured) {
 // opened cut, it could name another file.
 bool recordNameTooLong = false;
 // A run's figures, its object left open for what follows them.
-void figures(JsonLine& line, const char* key, const RunFigures& run, std::uint32_t gosaBits) {
+// The wall-clock seconds beside the processor seconds.
+void figures(JsonLine& line, const char* key, const RunFigures& run, const RunConditions& conditions,
+             std::uint32_t gosaBits) {
     beginJsonObject(line, key);
     jsonInteger(line, "sweeps", run.sweeps);
     jsonReal(line, "seconds", run.seconds);
+    jsonReal(line, "wall_seconds", conditions.wallSeconds);
     jsonReal(line, "mflops", run.mflops);
     jsonReal(line, "gosa", run.gosa);
     jsonBits(line, "gosa_bits", gosaBits);
@@ -187,9 +193,36 @@ void teamOfRun(JsonLine& line, float measuredSeconds) {
     endJsonObject(line);
 }
 
+void loadAverage(JsonLine& line, const char* key, bool known, const double (&average)[3]) {
+    if (!known) return jsonNull(line, key);
+    beginJsonArray(line, key);
+    // In hundredths, as the system shows it (uptime).
+    for (const double value : average) jsonReal(line, nullptr, static_cast<float>(std::round(value * 100.0) / 100.0));
+    endJsonArray(line);
+}
+
+// What the measured run ran beside: the processors there were, how busy
+// the system was, and whether the run had a processor to itself.
+void conditions(JsonLine& line, const RunConditions& run) {
+    beginJsonObject(line, "conditions");
+    optionalInteger(line, "processors_online", platform::processorsOnline());
+    optionalInteger(line, "processors_available", platform::processorsAvailable());
+    loadAverage(line, "load_average_before", run.loadKnown, run.loadBefore);
+    loadAverage(line, "load_average_after", run.loadKnown, run.loadAfter);
+    optionalInteger(line, "involuntary_switches", run.involuntarySwitches);
+    if (run.othersProcessorSeconds < 0.0f)
+        jsonNull(line, "others_processor_seconds");
+    else
+        jsonReal(line, "others_processor_seconds", run.othersProcessorSeconds);
+    jsonBoolean(line, "quiet", runWasQuiet(run));
+    endJsonObject(line);
+}
+
 // The record's fields, in the order a reader compares them: the program,
-// the processor and system, what ran, the figures, the verdict.
+// the processor and system, what ran, the figures, what they ran beside,
+// the verdict.
 bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures& measured, float score,
+                   const RunConditions& rehearsalConditions, const RunConditions& measuredConditions,
                    const RunVerdict& verdict) {
     platform::readProcessorIdentity(processor);
     platform::readSystemIdentity(system);
@@ -206,10 +239,12 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
         jsonNull(line, "start_utc");
     beginJsonObject(line, "program");
     jsonText(line, "version", build.version);
+    jsonText(line, "revision", build.revision);
     jsonText(line, "build_type", build.buildType);
     jsonText(line, "compiler", build.compiler);
     jsonText(line, "target", build.target);
     jsonText(line, "tuning", build.tuning);
+    jsonText(line, "linkage", build.linkage);
     endJsonObject(line);
     beginJsonObject(line, "processor");
     jsonText(line, "vendor", processor.vendor);
@@ -225,6 +260,7 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
     jsonText(line, "version", system.version);
     jsonText(line, "machine", system.machine);
     jsonText(line, "host", system.host);
+    jsonText(line, "node", system.node);
     endJsonObject(line);
     beginJsonObject(line, "sweeps");
     jsonText(line, "path", sweeps.path);
@@ -239,13 +275,14 @@ bool composeRecord(JsonLine& line, const RunFigures& rehearsal, const RunFigures
     }
     endJsonObject(line);
     teamOfRun(line, measured.seconds);
-    figures(line, "rehearsal", rehearsal, verdict.rehearsalBits);
+    figures(line, "rehearsal", rehearsal, rehearsalConditions, verdict.rehearsalBits);
     endJsonObject(line);
-    figures(line, "measured", measured, verdict.measuredBits);
+    figures(line, "measured", measured, measuredConditions, verdict.measuredBits);
     jsonBoolean(line, "calibrated", sweepsCalibrated);
     jsonDigest(line, "solution_digest", verdict.solutionDigest);
     jsonReal(line, "score", score);
     endJsonObject(line);
+    conditions(line, measuredConditions);
     beginJsonObject(line, "verdict");
     jsonText(line, "result", checkName(verdict.overall));
     jsonText(line, "rehearsal", checkName(verdict.rehearsal));
@@ -444,13 +481,15 @@ void noteRunStart() { formatUtc(static_cast<long long>(std::time(nullptr)), star
 
 void noteSweepsFixed() { sweepsCalibrated = false; }
 
-void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score) {
+void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score,
+                       const RunConditions& rehearsalConditions, const RunConditions& measuredConditions) {
     verdict = judgeRun(rehearsal, measured, score, solutionDigest());
     measuredFigures = measured;
     recordWanted = recordDestination(recordKind, recordStream);
     if (recordWanted && !recordNameTooLong) {
         static JsonLine line;
-        recordWhole = composeRecord(line, rehearsal, measured, score, verdict);
+        recordWhole =
+            composeRecord(line, rehearsal, measured, score, rehearsalConditions, measuredConditions, verdict);
         recordLength = line.length + 1;
     }
     // Block mode holds the report's lines to the finish: the verdict

@@ -1,6 +1,7 @@
 #pragma once
 // The verdict on a run and its results record: one line of JSON appended
 // to the file that RELAX19_RECORD names.
+#include "record/run_conditions.h"
 #include "record/run_verdict.h"
 
 namespace relax19::bench {
@@ -25,6 +26,7 @@ void noteSweepsFixed();
 // standard error and appends the record where RELAX19_RECORD names a file
 // (one that cannot be written gets a diagnostic). Neither ends the run or
 // changes its status. Allocates nothing.
-void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score);
+void judgeAndRecordRun(const RunFigures& rehearsal, const RunFigures& measured, float score,
+                       const RunConditions& rehearsalConditions, const RunConditions& measuredConditions);
 
 }  // namespace relax19::bench

@@ -5,6 +5,7 @@
 #include "solver/grid_fields.h"
 #include "report/output_files.h"
 #include "run/pause.h"
+#include "run/progress_line.h"
 #include "solver/relax_sweeps.h"
 #include "record/run_record.h"
 #include "report/report_writer.h"
@@ -17,6 +18,7 @@
 #include "workers/team.h"
 #include "platform/idle_wait.h"
 #include "platform/process_times.h"
+#include "services/env_flag.h"
 
 namespace relax19::bench {
 namespace {
@@ -28,6 +30,8 @@ float mflops = 0.0f;
 float score = 0.0f;
 float startPair[2];
 float endPair[2];
+RunConditions rehearsalConditions;
+RunConditions measuredConditions;
 
 int workerCount = 1;
 int workerProcessors[workers::maxThreads];
@@ -36,21 +40,29 @@ int workerProcessors[workers::maxThreads];
 // a worker that waits for another uses no processor time, so the figure
 // is the time that passed between them, every worker started after the
 // first and finished before the second; the process's processor time is
-// read beside it.
-void timedRun() {
+// read beside it. One worker's figure is the processor time, the wall
+// clock read beside it. What the run ran beside is read outside them all.
+void timedRun(RunConditions& conditions) {
+    readConditionsBefore(conditions);
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
     if (workerCount == 1) {
+        start = platform::steadyMicroseconds();
         cpuTimeSinceLastCall(startPair);
         relaxSweeps(iterationCount, gosa);
         cpuSeconds = static_cast<float>(cpuTimeSinceLastCall(endPair));
-        return;
+        end = platform::steadyMicroseconds();
+    } else {
+        cpuTimeSinceLastCall(startPair);
+        start = platform::steadyMicroseconds();
+        relaxSweeps(iterationCount, gosa);
+        end = platform::steadyMicroseconds();
+        cpuTimeSinceLastCall(endPair);
+        // The ranks sweep the same count: the slowest one's time is the run's.
+        cpuSeconds = static_cast<float>(workers::slowestSeconds(static_cast<double>(end - start) / 1.0e6));
     }
-    cpuTimeSinceLastCall(startPair);
-    const std::uint64_t start = platform::steadyMicroseconds();
-    relaxSweeps(iterationCount, gosa);
-    const std::uint64_t end = platform::steadyMicroseconds();
-    cpuTimeSinceLastCall(endPair);
-    // The ranks sweep the same count: the slowest one's time is the run's.
-    cpuSeconds = static_cast<float>(workers::slowestSeconds(static_cast<double>(end - start) / 1.0e6));
+    readConditionsAfter(conditions, static_cast<double>(end - start) / 1.0e6,
+                        static_cast<double>(endPair[0]) + static_cast<double>(endPair[1]), workers::teamThreads());
 }
 
 // The storage planes this process sets up: all of them, or a rank's slab
@@ -125,7 +137,7 @@ void runBenchmark() {
     reportLineOnce({textItem(" Start rehearsal measurement process.")});
     reportLineOnce({textItem(" Measure the performance in 3 times.")});
     platform::idleFor(settleMilliseconds);
-    timedRun();
+    timedRun(rehearsalConditions);
     mflops = rehearsalMflops(iterationCount, flops, cpuSeconds);
     reportLineOnce({textItem("  MFLOPS:"), realItem(mflops), textItem("  time(s):"), realItem(cpuSeconds),
                     realItem(gosa)});
@@ -142,7 +154,11 @@ void runBenchmark() {
 
     // Measured run, continuing from the fields the rehearsal left.
     workers::clearThreadSeconds();
-    timedRun();
+    // On rank 0's terminal alone, as its report.
+    if (workers::rankIndex() == 0)
+        startProgressLine(static_cast<float>(iterationCount * (static_cast<double>(rehearsal.seconds) / rehearsal.sweeps)));
+    timedRun(measuredConditions);
+    stopProgressLine();
     // Rank 0's fields become the whole grid's, for the record's digest.
     workers::gatherSlabs(gridFields.solution, planeElements, kmax - 1);
     workers::gatherSlabs(gridFields.nextSolution, planeElements, kmax - 1);
@@ -156,9 +172,12 @@ void runBenchmark() {
     // Verdict and record, beside the report, before the pause: a run ended
     // there keeps them. Rank 0's alone, its fields the whole grid's.
     if (workers::rankIndex() != 0) return;
-    judgeAndRecordRun(rehearsal, {iterationCount, cpuSeconds, mflops, gosa}, score);
+    judgeAndRecordRun(rehearsal, {iterationCount, cpuSeconds, mflops, gosa}, score, rehearsalConditions,
+                      measuredConditions);
 
-    pauseAtEnd("", 0);
+    // For scripts and batch systems: the run ends with its report and
+    // record, and reads nothing.
+    if (!services::isEnvFlagSet("RELAX19_NO_PAUSE")) pauseAtEnd("", 0);
 }
 
 }  // namespace relax19::bench

@@ -92,11 +92,19 @@ TEST(JsonLine, ObjectsAndValuesInOrder) {
         jsonNull(line, "none");
         jsonBits(line, "bits", 0x3ADCB6E1u);
         jsonDigest(line, "digest", 0x0123456789ABCDEFu);
+        beginJsonArray(line, "list");
+        jsonReal(line, nullptr, 0.5f);
+        jsonInteger(line, nullptr, 3);
+        beginJsonObject(line, nullptr);
+        endJsonObject(line);
+        endJsonArray(line);
+        beginJsonArray(line, "empty");
+        endJsonArray(line);
         endJsonObject(line);
         jsonText(line, "after", "");
     });
     EXPECT_EQ(read.dump(), R"({"after":"","count":-2147483648,"inner":{"bits":"0x3ADCB6E1","digest":"0x0123456789ABCDEF",)"
-                           R"("none":null,"yes":true}})");
+                           R"("empty":[],"list":[0.5,3,{}],"none":null,"yes":true}})");
 }
 
 // A line that does not fit is never written in part.

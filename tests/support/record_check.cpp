@@ -88,7 +88,7 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     ASSERT_GE(lines.size(), 13u);
     expectKeys(record,
                {"record", "record_version", "start_utc", "program", "processor", "system", "sweeps", "team",
-                "rehearsal", "measured", "verdict"},
+                "rehearsal", "measured", "conditions", "verdict"},
                "record");
     EXPECT_EQ(record["record"], "relax19");
     EXPECT_EQ(record["record_version"], 1);
@@ -101,9 +101,18 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     }
 
     const json& program = record["program"];
-    expectKeys(program, {"version", "build_type", "compiler", "target", "tuning"}, "program");
-    for (const char* key : {"version", "build_type", "compiler", "target", "tuning"})
+    expectKeys(program, {"version", "revision", "build_type", "compiler", "target", "tuning", "linkage"}, "program");
+    for (const char* key : {"version", "revision", "build_type", "compiler", "target", "tuning", "linkage"})
         expectText(program[key], true, key);
+    // A number that orders, the revision beside it.
+    EXPECT_TRUE(std::regex_match(program["version"].get<std::string>(), std::regex("[0-9]+(\\.[0-9]+)*")))
+        << program["version"];
+    // Every Windows build is static.
+    if (windows) {
+        EXPECT_EQ(program["linkage"], "static");
+    } else {
+        EXPECT_TRUE(program["linkage"] == "static" || program["linkage"] == "dynamic") << program["linkage"];
+    }
     const std::string target = program["target"];
     EXPECT_EQ(target.substr(target.find(' ') + 1), windows ? "Windows" : "Linux") << target;
     EXPECT_TRUE(program["tuning"] == "portable" || program["tuning"] == "native") << program["tuning"];
@@ -127,7 +136,8 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
         EXPECT_TRUE(processor[key].is_number_integer() && processor[key] >= 0) << key;
 
     const json& system = record["system"];
-    expectKeys(system, {"name", "version", "machine", "host"}, "system");
+    expectKeys(system, {"name", "version", "machine", "host", "node"}, "system");
+    expectText(system["node"], true, "node");
     EXPECT_EQ(system["name"], windows ? "Windows" : "Linux");
     expectText(system["version"], true, "system version");
     expectText(system["machine"], true, "machine");
@@ -168,7 +178,8 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     // Line 5: rate, seconds, residual of the rehearsal; line 4 its count,
     // 3 a worker.
     const json& rehearsal = record["rehearsal"];
-    expectKeys(rehearsal, {"sweeps", "seconds", "mflops", "gosa", "gosa_bits"}, "rehearsal");
+    expectKeys(rehearsal, {"sweeps", "seconds", "wall_seconds", "mflops", "gosa", "gosa_bits"}, "rehearsal");
+    EXPECT_TRUE(rehearsal["wall_seconds"].is_number() && rehearsal["wall_seconds"] >= 0) << rehearsal["wall_seconds"];
     EXPECT_EQ(rehearsal["sweeps"], 3 * workers);
     const auto line5 = numbersOf(lines[4]);
     ASSERT_EQ(line5.size(), 3u) << lines[4];
@@ -182,9 +193,11 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     // Lines 7 and 10 the count, 11 the residual, 12 rate and seconds, 13 the score.
     const json& measured = record["measured"];
     expectKeys(measured,
-               {"sweeps", "seconds", "mflops", "gosa", "gosa_bits", "calibrated", "solution_digest", "score"},
+               {"sweeps", "seconds", "wall_seconds", "mflops", "gosa", "gosa_bits", "calibrated", "solution_digest",
+                "score"},
                "measured");
     EXPECT_TRUE(measured["calibrated"].is_boolean()) << measured["calibrated"];
+    EXPECT_TRUE(measured["wall_seconds"].is_number() && measured["wall_seconds"] >= 0) << measured["wall_seconds"];
     EXPECT_TRUE(std::regex_match(measured["solution_digest"].get<std::string>(), std::regex("0x[0-9A-F]{16}")))
         << measured["solution_digest"];
     const auto line7 = numbersOf(lines[6]);
@@ -206,6 +219,36 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     EXPECT_EQ(asReported(measured["mflops"], line12[0]), line12[0]);
     EXPECT_EQ(asReported(measured["seconds"], line12[1]), line12[1]);
     EXPECT_EQ(asReported(measured["score"], line13.back()), line13.back());
+
+    // What the measured run ran beside; Windows keeps no load average and
+    // does not say why a thread was switched.
+    const json& conditions = record["conditions"];
+    expectKeys(conditions,
+               {"processors_online", "processors_available", "load_average_before", "load_average_after",
+                "involuntary_switches", "others_processor_seconds", "quiet"},
+               "conditions");
+    EXPECT_TRUE(conditions["processors_online"].is_number_integer() && conditions["processors_online"] >= 1)
+        << conditions["processors_online"];
+    EXPECT_TRUE(conditions["processors_available"].is_number_integer() && conditions["processors_available"] >= 1 &&
+                conditions["processors_available"] <= conditions["processors_online"])
+        << conditions["processors_available"];
+    for (const char* key : {"load_average_before", "load_average_after"}) {
+        if (windows) {
+            EXPECT_TRUE(conditions[key].is_null()) << key << conditions[key];
+            continue;
+        }
+        ASSERT_TRUE(conditions[key].is_array() && conditions[key].size() == 3) << key << conditions[key];
+        for (const json& value : conditions[key]) EXPECT_TRUE(value.is_number() && value >= 0) << key << value;
+    }
+    if (windows) {
+        EXPECT_TRUE(conditions["involuntary_switches"].is_null()) << conditions["involuntary_switches"];
+    } else {
+        EXPECT_TRUE(conditions["involuntary_switches"].is_number_integer() && conditions["involuntary_switches"] >= 0)
+            << conditions["involuntary_switches"];
+    }
+    EXPECT_TRUE(conditions["others_processor_seconds"].is_number() && conditions["others_processor_seconds"] >= 0)
+        << conditions["others_processor_seconds"];
+    EXPECT_TRUE(conditions["quiet"].is_boolean()) << conditions["quiet"];
 
     const json& verdict = record["verdict"];
     expectKeys(verdict,
