@@ -61,7 +61,8 @@ void timedRun(RunConditions& conditions) {
         // The ranks sweep the same count: the slowest one's time is the run's.
         cpuSeconds = static_cast<float>(workers::slowestSeconds(static_cast<double>(end - start) / 1.0e6));
     }
-    readConditionsAfter(conditions, static_cast<double>(end - start) / 1.0e6,
+    // A clock that went back (a scripted one) measured nothing.
+    readConditionsAfter(conditions, end >= start ? static_cast<double>(end - start) / 1.0e6 : 0.0,
                         static_cast<double>(endPair[0]) + static_cast<double>(endPair[1]), workers::teamThreads());
 }
 

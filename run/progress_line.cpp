@@ -4,6 +4,7 @@
 #include "platform/ticker.h"
 #include "services/env_flag.h"
 #include "services/finish.h"
+#include "services/output_names.h"
 #include "services/text_format.h"
 
 #include <cmath>
@@ -48,12 +49,19 @@ void draw() {
     shownSeconds = seconds;
 }
 
+// Standard error that TESS0 sends elsewhere (a file, standard output, the
+// null device) is that place's from the first diagnostic on: the line
+// belongs to none of them.
+bool errorIsTerminal() {
+    const services::OutputKind tess0 = services::outputNameOf("TESS0").kind;
+    return (tess0 == services::OutputKind::none || tess0 == services::OutputKind::standardError) &&
+           platform::isTerminal(platform::standardHandle(platform::StandardStream::error));
+}
+
 }  // namespace
 
 void startProgressLine(float expectedSeconds) {
-    if (services::isEnvFlagSet("RELAX19_NO_PROGRESS") ||
-        !platform::isTerminal(platform::standardHandle(platform::StandardStream::error)))
-        return;
+    if (services::isEnvFlagSet("RELAX19_NO_PROGRESS") || !errorIsTerminal()) return;
     // A rehearsal that read nothing expects no length at all.
     expected = std::isfinite(expectedSeconds) && expectedSeconds >= 0.0f && expectedSeconds < 1.0e9f
                    ? std::lround(expectedSeconds)

@@ -7,8 +7,8 @@
 namespace relax19::bench {
 
 // Before the measured run's readings, with the seconds it should take.
-// Nothing where standard error is no terminal, where RELAX19_NO_PROGRESS
-// is set, or where no thread can be had.
+// Nothing where standard error is no terminal or TESS0 sends it elsewhere,
+// where RELAX19_NO_PROGRESS is set, or where no thread can be had.
 void startProgressLine(float expectedSeconds);
 
 // After them: the thread ended and the line erased, the cursor where it

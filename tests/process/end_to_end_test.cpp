@@ -81,6 +81,11 @@ TEST(EndToEnd, ThirteenLinesThenThePause) {
     std::remove(recordPath.c_str());
     ASSERT_EQ(records.size(), 1u);
     expectRecordMatchesReport(records[0], lines, windowsPrograms());
+    // One thread sweeps: its processor time is never more than the wall
+    // clock's, read beside it (a clock step of the system's own apart).
+    EXPECT_LE(records[0]["measured"]["seconds"].get<double>(),
+              records[0]["measured"]["wall_seconds"].get<double>() + 0.05)
+        << records[0]["measured"];
     const bool told = records[0]["measured"]["sweeps"] < relax19::bench::referenceCheckedCount;
     EXPECT_EQ(records[0]["verdict"]["result"], told ? "valid" : "unchecked");
 #if defined(RELAX19_COMPARED_RESIDUAL)

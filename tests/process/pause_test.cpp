@@ -6,8 +6,11 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -230,6 +233,58 @@ TEST(Pause, CommandsGetDefaultSignalsAndNothingBlocked) {
     const unsigned long long ignored = std::stoull(result.output.substr(at + 8, 16), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << result.output;
     EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << result.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A loop that reads its own input, as a script runs the benchmark once a
+// host: with RELAX19_NO_PAUSE set, each run ends after its report and
+// record and reads nothing, so every host gets its run; without it the
+// pause takes the loop's next line and runs it as a command.
+TEST(Pause, NoPauseForScriptsThatReadTheirOwnInput) {
+    struct Row {
+        const char* value;  // null: unset
+        bool everyHost;
+    };
+    const Row rows[] = {{"1", true}, {"yes", true}, {"0", false}, {nullptr, false}};
+    std::string program;
+    for (const std::string& word : commandWords(SHORT_RUN_PROGRAM)) program += "'" + word + "' ";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "unset");
+        const std::string folder = temporaryPath("no-pause");
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ChildOptions options;
+        options.arguments = {"-c", "printf 'hostA\\nhostB\\n' | while read host; do " + program + "> \"$host.txt\"; done"};
+        options.workingDirectory = folder;
+        options.unset = {"TES_PRINT", "TESS_BUFFERED", "RELAX19_NO_PAUSE"};
+        options.environment = {{"RELAX19_RECORD", folder + "/runs.jsonl"}};
+        if (row.value) options.environment.push_back({"RELAX19_NO_PAUSE", row.value});
+        options.input = InputFrom::devNull;
+        const ChildResult result = runChild("/bin/sh", options, 120);
+        ASSERT_TRUE(result.exited) << result.error;
+        const std::string first = readFile(folder + "/hostA.txt");
+        const std::vector<std::string> lines = splitCrLf(first);
+        ASSERT_GE(lines.size(), 13u) << first;
+        // Without the pause, the report and nothing else.
+        if (row.everyHost) {
+            EXPECT_TRUE(lines.size() == 14u && lines.back().empty()) << first;
+        }
+        EXPECT_EQ(first.find(pausePrompt) == std::string::npos, row.everyHost) << first;
+        const std::string records = readFile(folder + "/runs.jsonl");
+        EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), row.everyHost ? 2 : 1) << records;
+        if (row.everyHost) {
+            EXPECT_EQ(readFile(folder + "/hostB.txt"), first);
+            EXPECT_EQ(result.error, "");
+        } else {
+            EXPECT_NE(access((folder + "/hostB.txt").c_str(), F_OK), 0) << "the pause ran the loop's line";
+        }
+        std::remove((folder + "/hostA.txt").c_str());
+        std::remove((folder + "/hostB.txt").c_str());
+        std::remove((folder + "/runs.jsonl").c_str());
+        rmdir(folder.c_str());
+    }
 }
 
 }  // namespace

@@ -642,3 +642,53 @@ TEST(RunRecord, RunsEndingAtOnceAppendWholeLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quiet: the measured run had a processor to itself (its processor time
+// at least 98 % of its wall time), was switched away no more than once a
+// second, and everything else used no more than a tenth of a processor
+// meanwhile. The measured run's clocks scripted: 3 s of processor time.
+TEST(RunRecord, QuietOnlyWhenTheRunHadTheMachineToItself) {
+    struct Row {
+        std::vector<std::string> arguments;
+        bool quiet;
+        double wall;
+        long long switches;
+        double others;
+    };
+    const Row rows[] = {
+        {{}, true, 3.0, 0, 0.0},
+        {{"wall=3.06"}, true, 3.06, 0, 0.0},
+        {{"wall=3.07"}, false, 3.07, 0, 0.0},
+        {{"wall=6"}, false, 6.0, 0, 0.0},
+        {{"switches=3"}, true, 3.0, 3, 0.0},
+        {{"switches=4"}, false, 3.0, 4, 0.0},
+        {{"others=0.29"}, true, 3.0, 0, 0.29},
+        {{"others=0.31"}, false, 3.0, 0, 0.31},
+        {{"wall=6", "switches=500", "others=40"}, false, 6.0, 500, 40.0},
+    };
+    const std::string path = temporaryPath("quiet-record");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.empty() ? "undisturbed" : row.arguments[0]);
+        std::remove(path.c_str());
+        std::vector<std::string> arguments = sweepsOfRecordChecks();
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ShortRun run = shortRun({{"RELAX19_RECORD", path}}, "", arguments);
+        expectCompleteRun(run);
+        const auto records = parseRecordLines(readFile(path));
+        ASSERT_EQ(records.size(), 1u);
+        expectRecordMatchesReport(records[0], run.lines, windowsPrograms());
+        const auto& conditions = records[0]["conditions"];
+        EXPECT_EQ(conditions["quiet"], row.quiet) << conditions;
+        EXPECT_FLOAT_EQ(records[0]["measured"]["wall_seconds"].get<float>(), static_cast<float>(row.wall));
+        EXPECT_EQ(records[0]["measured"]["seconds"], 3);
+        EXPECT_EQ(conditions["involuntary_switches"], row.switches);
+        EXPECT_NEAR(conditions["others_processor_seconds"].get<double>(), row.others, 1e-6);
+        // The rehearsal's wall clock beside its processor time: 9 s of each.
+        EXPECT_EQ(records[0]["rehearsal"]["wall_seconds"], records[0]["rehearsal"]["seconds"]);
+    }
+    std::remove(path.c_str());
+}
+
+}  // namespace

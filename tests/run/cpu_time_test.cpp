@@ -1,4 +1,7 @@
 #include "run/cpu_time.h"
+#include "record/run_conditions.h"
+#include "platform/process_times.h"
+#include "platform/system_load.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -82,6 +85,40 @@ TEST(CpuTime, ProcessTimesKeepUserAndSystemApart) {
     const double sum = relax19::bench::processCpuTimes(pair);
     EXPECT_EQ(sum, static_cast<double>(pair[0]) + static_cast<double>(pair[1]));
     EXPECT_GE(pair[1], 0.0f);
+}
+
+// The readings beside a timed run, of the real system: a fifth of a
+// second of work takes at least as long on the wall clock, and the system
+// counts at least the process's own time as busy.
+TEST(CpuTime, ConditionsBesideARunAgreeWithIt) {
+    relax19::bench::RunConditions conditions {};
+    float pair[2];
+    relax19::bench::readConditionsBefore(conditions);
+    const std::uint64_t start = relax19::platform::steadyMicroseconds();
+    cpuTimeSinceLastCall(pair);
+    volatile double sink = 0.0;
+    double seconds = 0.0;
+    while (seconds < 0.2) {
+        for (int index = 0; index < 100000; ++index) sink = sink + index * 0.5;
+        seconds += cpuTimeSinceLastCall(pair);
+    }
+    const double wall = static_cast<double>(relax19::platform::steadyMicroseconds() - start) / 1e6;
+    relax19::bench::readConditionsAfter(conditions, wall, seconds, 1);
+    EXPECT_GE(wall, seconds - 0.02);
+    EXPECT_LT(conditions.wallSeconds, 60.0);
+    EXPECT_GE(conditions.othersProcessorSeconds, 0.0f);
+#if defined(_WIN32)
+    EXPECT_EQ(conditions.involuntarySwitches, -1);
+    EXPECT_FALSE(conditions.loadKnown);
+#else
+    EXPECT_GE(conditions.involuntarySwitches, 0);
+    EXPECT_TRUE(conditions.loadKnown);
+#endif
+    const int online = relax19::platform::processorsOnline();
+    const int available = relax19::platform::processorsAvailable();
+    EXPECT_GE(online, 1);
+    EXPECT_GE(available, 1);
+    EXPECT_LE(available, online);
 }
 
 }  // namespace

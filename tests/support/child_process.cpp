@@ -151,8 +151,12 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     // Raw, so the terminal hands the bytes on as they were written.
     int terminal = -1;
     std::string terminalName;
-    if (options.output == OutputTo::closedWithTerminal)
+    if (options.output == OutputTo::closedWithTerminal || options.output == OutputTo::terminal)
         terminal = openPseudoTerminal(terminalName, [](termios& settings) { cfmakeraw(&settings); });
+    int errorTerminal = -1;
+    std::string errorTerminalName;
+    if (options.error == ErrorTo::terminal)
+        errorTerminal = openPseudoTerminal(errorTerminalName, [](termios& settings) { cfmakeraw(&settings); });
 
     // Made before the fork: the child only execs.
     std::vector<std::string> words = commandWords(program);
@@ -197,7 +201,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
     for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) signal(signalNumber, SIG_DFL);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (options.newSession || terminal >= 0 || typing >= 0) setsid();
+        if (options.newSession || terminal >= 0 || typing >= 0 || errorTerminal >= 0) setsid();
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         for (const int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
         if (options.addressSpaceLimit >= 0) {
@@ -280,11 +284,26 @@ Child startChild(const std::string& program, const ChildOptions& options) {
                 break;
             }
             case OutputTo::inherit: break;
+            case OutputTo::terminal: {
+                const int fd = open(terminalName.c_str(), O_RDWR);
+                if (fd < 0) _exit(126);
+                dup2(fd, 1);
+                if (fd != 1) close(fd);
+                break;
+            }
         }
-        if (options.closeError)
+        if (options.closeError) {
             close(2);
-        else
+        } else if (options.error == ErrorTo::outputTerminal) {
+            dup2(1, 2);
+        } else if (options.error == ErrorTo::terminal) {
+            const int fd = open(errorTerminalName.c_str(), O_RDWR);
+            if (fd < 0) _exit(126);
+            dup2(fd, 2);
+            if (fd != 2) close(fd);
+        } else {
             dup2(errorPipe[1], 2);
+        }
         if (options.runAsUser >= 0 && geteuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.runAsUser)) != 0 ||
                 setuid(static_cast<uid_t>(options.runAsUser)) != 0)
@@ -313,7 +332,12 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         child.inputFd = -1;
     }
     child.outputFd = terminal >= 0 ? terminal : outputPipe[0];
-    child.errorFd = errorPipe[0];
+    if (errorTerminal >= 0) {
+        close(errorPipe[0]);
+        child.errorFd = errorTerminal;
+    } else {
+        child.errorFd = errorPipe[0];
+    }
     if (options.closeOutputReadEnd && child.outputFd >= 0) {
         close(child.outputFd);
         child.outputFd = -1;
@@ -470,6 +494,16 @@ bool waitForWaitChannel(const Child& child, const std::string& channel, double s
         usleep(10000);
     }
     return false;
+}
+
+int threadCount(const Child& child) {
+    DIR* folder = opendir(("/proc/" + std::to_string(child.pid) + "/task").c_str());
+    if (!folder) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(folder);
+    return count;
 }
 
 namespace {

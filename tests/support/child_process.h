@@ -9,8 +9,13 @@
 namespace testing_support {
 
 // file: outputFile, emptied first; appendFile: outputFile opened for
-// appending, its content kept.
-enum class OutputTo { pipe, file, appendFile, devFull, closed, closedWithTerminal, inherit };
+// appending, its content kept; terminal: a pseudo-terminal that hands on
+// the bytes as written (raw), whose master side Child::outputFd reads.
+enum class OutputTo { pipe, file, appendFile, devFull, closed, closedWithTerminal, inherit, terminal };
+// Standard error: a pipe (Child::errorFd); outputTerminal: the terminal of
+// OutputTo::terminal, as a user's terminal has both; terminal: a
+// pseudo-terminal of its own, raw, whose master side Child::errorFd reads.
+enum class ErrorTo { pipe, outputTerminal, terminal };
 // terminal: a pseudo-terminal in its usual line mode (without echo) that
 // becomes the child's controlling terminal; its master side stays open in
 // Child::inputFd: writing there is typing, closing it hangs the terminal up.
@@ -50,6 +55,7 @@ struct ChildOptions {
     int errorPipeSize = 0;            // F_SETPIPE_SZ of the error pipe; 0: default
     int prefillError = 0;             // bytes of '.' put into the error pipe before the start
     TerminalMode terminalMode = TerminalMode::line;  // of InputFrom::terminal
+    ErrorTo error = ErrorTo::pipe;                    // unless closeError
 };
 
 struct Child {
@@ -120,6 +126,9 @@ bool waitForError(Child& child, std::string& collected, const std::string& text,
 // (names differ between kernels: pipe_write, anon_pipe_write).
 // False once the child has ended, or when `seconds` pass.
 bool waitForWaitChannel(const Child& child, const std::string& channel, double seconds, int threads = 1);
+
+// The threads the running child has now; -1 once it is gone.
+int threadCount(const Child& child);
 
 // Waits until the signal sent to the child is no longer pending: a thread
 // of the child has taken it. False once the child has ended, or when

@@ -220,8 +220,7 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     EXPECT_EQ(asReported(measured["seconds"], line12[1]), line12[1]);
     EXPECT_EQ(asReported(measured["score"], line13.back()), line13.back());
 
-    // What the measured run ran beside; Windows keeps no load average and
-    // does not say why a thread was switched.
+    // What the measured run ran beside; Windows keeps no load average.
     const json& conditions = record["conditions"];
     expectKeys(conditions,
                {"processors_online", "processors_available", "load_average_before", "load_average_after",
@@ -240,12 +239,11 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
         ASSERT_TRUE(conditions[key].is_array() && conditions[key].size() == 3) << key << conditions[key];
         for (const json& value : conditions[key]) EXPECT_TRUE(value.is_number() && value >= 0) << key << value;
     }
-    if (windows) {
-        EXPECT_TRUE(conditions["involuntary_switches"].is_null()) << conditions["involuntary_switches"];
-    } else {
-        EXPECT_TRUE(conditions["involuntary_switches"].is_number_integer() && conditions["involuntary_switches"] >= 0)
-            << conditions["involuntary_switches"];
-    }
+    // Null where the system cannot say (Windows' own count, not the
+    // scripted clock's).
+    EXPECT_TRUE((conditions["involuntary_switches"].is_number_integer() && conditions["involuntary_switches"] >= 0) ||
+                (windows && conditions["involuntary_switches"].is_null()))
+        << conditions["involuntary_switches"];
     EXPECT_TRUE(conditions["others_processor_seconds"].is_number() && conditions["others_processor_seconds"] >= 0)
         << conditions["others_processor_seconds"];
     EXPECT_TRUE(conditions["quiet"].is_boolean()) << conditions["quiet"];

@@ -4,8 +4,9 @@
 // 0.15 s) that read 3 s. Everything else is relax19's own. Built twice:
 // alone, and as the ranks of an MPI job (short_run_mpi_program, which
 // mpirun starts).
-//   short_run_program [rehearsal=MICROSECONDS] [measured=MICROSECONDS] [plant | plant-early]
-//                     [clock=SECONDS] [lock-wait=SECONDS] [fault=RANK]
+//   short_run_program [rehearsal=MICROSECONDS] [measured=MICROSECONDS] [plant | plant-early | hold]
+//                     [clock=SECONDS] [lock-wait=SECONDS] [fault=RANK] [wall=SECONDS] [switches=COUNT]
+//                     [others=SECONDS] [ARGUMENTS...]
 // rehearsal: the rehearsal's reading instead (over 180 s: no sweeps
 // measured); measured: the measured run's (below zero: a clock that went
 // back); plant: one stored value of the final solution field made
@@ -15,15 +16,24 @@
 // since 1970 the run starts at (POSIX); lock-wait: how long the record
 // waits for its file's lock; fault: a write through a null pointer on rank
 // RANK (0 alone) at the measured run's start reading, while the other ranks
-// go on into their sweeps.
+// go on into their sweeps; hold: the measured run's end reading waits
+// for a line on standard input, so that a test sees what is shown during
+// the measured run; wall, switches, others: the measured run's wall-clock
+// seconds (else its processor time's), involuntary switches (else 0) and
+// the processor seconds everything else used meanwhile (else 0). The
+// arguments are answered as the benchmark's own (--help, --version), all
+// of them.
 #include "record/run_record.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "solver/grid_fields.h"
 #include "services/process_services.h"
 #include "tests/support/fake_process_times.h"
 #include "workers/exchange.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -65,6 +75,15 @@ void runAsRank() {
     relax19::workers::finishRanks();
 }
 
+// At the measured run's end reading: until a line comes, or the input ends.
+void holdMeasured(std::size_t reading) {
+    if (reading != 3) return;
+    for (int got = std::getchar(); got != EOF && got != '\n'; got = std::getchar()) {
+    }
+}
+
+long long microseconds(const char* seconds) { return std::llround(std::strtod(seconds, nullptr) * 1e6); }
+
 #if !defined(_WIN32)
 bool clockSet = false;
 long long clockSeconds = 0;
@@ -84,9 +103,13 @@ extern "C" time_t time(time_t* at) {
 #endif
 
 int main(int argc, char** argv) {
+    if (const int status = relax19::bench::answerCommandLine(argc, argv); status >= 0) return status;
     relax19::workers::startRanks(&argc, &argv);
     std::uint64_t rehearsal = 9000000;
     long long measured = 3000000;
+    long long wall = -1;
+    long long switches = -1;
+    long long others = -1;
     for (int index = 1; index < argc; ++index) {
         const char* argument = argv[index];
         if (!std::strncmp(argument, "rehearsal=", 10)) rehearsal = std::strtoull(argument + 10, nullptr, 10);
@@ -99,6 +122,10 @@ int main(int argc, char** argv) {
             faultRank = std::atoi(argument + 6);
             testing_support::beforeReading = faultAtStart;
         }
+        if (!std::strcmp(argument, "hold")) testing_support::beforeReading = holdMeasured;
+        if (!std::strncmp(argument, "wall=", 5)) wall = microseconds(argument + 5);
+        if (!std::strncmp(argument, "switches=", 9)) switches = std::strtoll(argument + 9, nullptr, 10);
+        if (!std::strncmp(argument, "others=", 7)) others = microseconds(argument + 7);
 #if !defined(_WIN32)
         if (!std::strncmp(argument, "clock=", 6)) {
             clockSet = true;
@@ -109,6 +136,17 @@ int main(int argc, char** argv) {
     // Readings: rehearsal start and end, measured start and end.
     testing_support::scriptedUserMicroseconds = {0, rehearsal, rehearsal,
                                                  static_cast<std::uint64_t>(static_cast<long long>(rehearsal) + measured)};
+    // Beside them, in turn, where asked: before and after the rehearsal,
+    // before and after the measured run; the rehearsal as undisturbed as it
+    // is timed.
+    const std::uint64_t measuredMicroseconds = static_cast<std::uint64_t>(measured > 0 ? measured : 0);
+    if (wall >= 0)
+        testing_support::scriptedWallMicroseconds = {0, rehearsal, rehearsal,
+                                                     rehearsal + static_cast<std::uint64_t>(wall)};
+    if (switches >= 0) testing_support::scriptedSwitches = {0, 0, 0, static_cast<std::uint64_t>(switches)};
+    if (others >= 0)
+        testing_support::scriptedSystemBusyMicroseconds = {0, rehearsal, rehearsal,
+                                                           rehearsal + measuredMicroseconds + static_cast<std::uint64_t>(others)};
     relax19::services::startProcessServices();
     relax19::services::runUnderServices(runAsRank);
 }
