@@ -24,12 +24,19 @@ SCALING_FLAGS ?=
 # Debian's own Python where there is one: its python3-matplotlib draws the charts.
 PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
+# CMake's build runs make again beneath this one, which would then name
+# every folder it enters and leaves.
+MAKEFLAGS += --no-print-directory
+# CMake's own account of what it found, line by line, only when asked
+# (CMAKE_LOG=--log-level=STATUS); its warnings and errors always.
+CMAKE_LOG ?= --log-level=NOTICE
+
 .PHONY: all configure build run test test-packages bench windows release mpi scaling clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake $(CMAKE_LOG) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target relax19
@@ -41,24 +48,24 @@ test-packages:
 	.ci/packages tests
 
 test: test-packages
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_TESTS=ON $(CMAKE_FLAGS)
+	cmake $(CMAKE_LOG) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd "$(BUILD)" && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 bench:
 	.ci/packages bench
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_BENCH=ON $(CMAKE_FLAGS)
+	cmake $(CMAKE_LOG) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target relax19_bench
 	"$(BUILD)/bench/relax19_bench"
 
 windows:
 	.ci/packages windows
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
+	cmake $(CMAKE_LOG) -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target relax19
 
 mpi:
 	.ci/packages mpi
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_MPI=ON $(CMAKE_FLAGS)
+	cmake $(CMAKE_LOG) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRELAX19_MPI=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target relax19-mpi
 
 release:
