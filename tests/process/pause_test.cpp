@@ -262,11 +262,12 @@ TEST(Pause, NoPauseForScriptsThatReadTheirOwnInput) {
         options.environment = {{"RELAX19_RECORD", folder + "/runs.jsonl"}};
         if (row.value) options.environment.push_back({"RELAX19_NO_PAUSE", row.value});
         options.input = InputFrom::devNull;
+        options.native = true;
         const ChildResult result = runChild("/bin/sh", options, 120);
         ASSERT_TRUE(result.exited) << result.error;
         const std::string first = readFile(folder + "/hostA.txt");
         const std::vector<std::string> lines = splitCrLf(first);
-        ASSERT_GE(lines.size(), 13u) << first;
+        ASSERT_GE(lines.size(), 13u) << first << result.error;
         // Without the pause, the report and nothing else.
         if (row.everyHost) {
             EXPECT_TRUE(lines.size() == 14u && lines.back().empty()) << first;

@@ -159,7 +159,7 @@ Child startChild(const std::string& program, const ChildOptions& options) {
         errorTerminal = openPseudoTerminal(errorTerminalName, [](termios& settings) { cfmakeraw(&settings); });
 
     // Made before the fork: the child only execs.
-    std::vector<std::string> words = commandWords(program);
+    std::vector<std::string> words = options.native ? std::vector<std::string> {program} : commandWords(program);
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());

@@ -56,6 +56,7 @@ struct ChildOptions {
     int prefillError = 0;             // bytes of '.' put into the error pipe before the start
     TerminalMode terminalMode = TerminalMode::line;  // of InputFrom::terminal
     ErrorTo error = ErrorTo::pipe;                    // unless closeError
+    bool native = false;  // the program is this machine's own (a shell): started without the emulator
 };
 
 struct Child {
