@@ -51,13 +51,14 @@ const char helpText[] =
     "                         scripts and batch systems; or give it no input: </dev/null)\n"
     "  RELAX19_RECORD=FILE    append the run's results record, one line of JSON, to FILE\n"
     "  RELAX19_NO_PROGRESS=1  no progress line on a terminal during the measured run\n"
+    "  RELAX19_WORKERS=N      the sweeps on N threads (all: every processor it may use)\n"
     "  TES_PRINT=FILE         the report to FILE instead of standard output\n"
     "  TESS_BUFFERED=1        the report's lines held and written at the end\n"
     "  TESS0, TES_DIAGNOSTIC_LOG_FILE, TES_DISABLE_STACK_TRACE and others: diagnostics\n"
     "\n"
     "Exit status: 0 after a run, 1 after control-BREAK, 2 after a hang-up; others\n"
     "name a fault (exit-status.md).\n"
-    "Documentation: README.md and docs/ in the sources; installed, in\n"
+    "Documentation: man relax19; README.md and docs/ in the sources, installed in\n"
     RELAX19_DOCUMENTATION "/.\n";
 
 bool put(const char* text, std::size_t length, int& error) {

@@ -244,7 +244,9 @@ void expectRecordMatchesReport(const json& record, const std::vector<std::string
     EXPECT_TRUE((conditions["involuntary_switches"].is_number_integer() && conditions["involuntary_switches"] >= 0) ||
                 (windows && conditions["involuntary_switches"].is_null()))
         << conditions["involuntary_switches"];
-    EXPECT_TRUE(conditions["others_processor_seconds"].is_number() && conditions["others_processor_seconds"] >= 0)
+    // Null where the system's account went back (a scripted clock's).
+    EXPECT_TRUE((conditions["others_processor_seconds"].is_number() && conditions["others_processor_seconds"] >= 0) ||
+                conditions["others_processor_seconds"].is_null())
         << conditions["others_processor_seconds"];
     EXPECT_TRUE(conditions["quiet"].is_boolean()) << conditions["quiet"];
 
