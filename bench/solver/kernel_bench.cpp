@@ -385,9 +385,9 @@ void callLengthComparison(const char* self) {
         std::vector<double> system;
         for (const FirstCall& call : made) system.push_back(call.setUpSystemSeconds);
         std::sort(system.begin(), system.end());
-        std::printf("    %s: %.2f, %.3f times a call of %d; a measured run timed from it lasts about %.0f s;"
-                    " set-up's system time %.2f s\n",
-                    label, 1e3 * median.perSweep,
+        std::printf("    %s: %.2f (%.2f to %.2f), %.3f times a call of %d; a measured run timed from it lasts"
+                    " about %.0f s; set-up's system time %.2f s\n",
+                    label, 1e3 * median.perSweep, 1e3 * made.front().perSweep, 1e3 * made.back().perSweep,
                     median.perSweep / longMedian, longCall, 60.0 * longMedian / median.perSweep,
                     system[system.size() / 2]);
     }
