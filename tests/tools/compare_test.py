@@ -258,9 +258,12 @@ class ProducedRecordsTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 0)
             status, out, err = compare("--chart", os.path.join(folder, "chart"), record)
             self.assertEqual(status, 0, err)
-            _, lines = rows(out)
+            heading, lines = rows(out)
             self.assertEqual(len(lines), 3)
+            # What the program says the run ran beside: the machine by its node name.
+            self.assertTrue({"wall", "quiet"} <= set(heading), heading)
             for line in lines:
+                self.assertEqual(line.split()[0], os.uname().nodename)
                 # The short run's 20 sweeps in the 3 s its clock reads.
                 self.assertRegex(line, r" avx512| avx2\+fma| generic")
                 self.assertRegex(line, r" 20 +914\.03 +3\.00 ")
