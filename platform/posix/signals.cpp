@@ -93,6 +93,13 @@ void* interruptLoop(void*) {
     // silent death.
     const sigset_t faults = faultSet();
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+    // The signals that end the process by default come to another thread:
+    // held back on the one in an unsplit step, they then wait pending, not
+    // taken here by a handler whose note could come after the step's end.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signalNumber : endingSignals) sigaddset(&ending, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     for (;;) {
         int signalNumber = 0;
         if (sigwait(&interruptSet, &signalNumber) != 0 || !interruptCallback) continue;
@@ -379,10 +386,12 @@ void noteHeldSignal(int signalNumber) {
 
 }  // namespace
 
-// A signal that ends the process by default is taken meanwhile by a
-// handler that notes it, wherever it comes (another thread would take it
-// unblocked), and sent again once the step is over; one the process was
-// started with ignored, or handled, is left as it is.
+// A signal that ends the process by default waits, pending, while the
+// step's thread holds it back: the program's other threads keep it
+// blocked (the console-event thread these, the workers all but faults).
+// A thread that something else started may still take it: there a
+// handler notes it, and it is sent again once the step is over. One the
+// process was started with ignored, or handled, is left as it is.
 void holdEndingSignals() {
     sigset_t block = interruptSet;
     for (const int signalNumber : endingSignals) sigaddset(&block, signalNumber);

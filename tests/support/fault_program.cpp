@@ -230,16 +230,19 @@ void run() {
         relax19::bench::pauseAtEnd("", 0);
     } else if (!std::strcmp(mode, "unsplit-step")) {
         // Sends itself the signal inside an unsplit step and waits until it
-        // has been taken (out of the process's pending set, where a default
-        // action would have ended the process; a console event's ending
-        // begun), a minute at most; then writes. The signal takes effect
-        // after the step.
+        // has been taken: a console event's, out of the process's pending
+        // set and its ending begun; one whose default action would end the
+        // process, held there, pending (no thread of the program takes
+        // it). A minute at most; then writes. The signal takes effect after
+        // the step.
         const int signalNumber = std::atoi(argument);
         relax19::services::beginUnsplitStep();
         kill(getpid(), signalNumber);
         const bool event = signalNumber == SIGINT || signalNumber == SIGQUIT || signalNumber == SIGHUP;
         for (int round = 0; round < 60000; ++round) {
-            if (!pendingForProcess(signalNumber) && (!event || relax19::services::processEndClaimedElsewhere())) break;
+            if (event ? !pendingForProcess(signalNumber) && relax19::services::processEndClaimedElsewhere()
+                      : pendingForProcess(signalNumber))
+                break;
             usleep(1000);
         }
         write(1, "whole\n", 6);
