@@ -8,6 +8,7 @@
 #include "tests/support/report_texts.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -216,6 +217,17 @@ int ranksLeft(const std::string& mark) {
     return left;
 }
 
+// Waits until no rank of the mark is left, for at most `seconds`: mpirun
+// may be gone a moment before the ranks it ended. False if one is left.
+bool ranksEnd(const std::string& mark, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (ranksLeft(mark) > 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::string markOf(const char* test, int row) {
     return std::string("mark=") + test + "-" + std::to_string(getpid()) + "-" + std::to_string(row);
 }
@@ -256,7 +268,35 @@ TEST(MpiRanks, NoRankSpinsWhileRankZeroPauses) {
         const ChildResult result = finishChild(child, 60);
         EXPECT_TRUE(result.exited) << result.error;
         EXPECT_EQ(result.status, 0) << result.error;
-        EXPECT_EQ(ranksLeft(mark), 0);
+        EXPECT_TRUE(ranksEnd(mark, 10)) << ranksLeft(mark) << " left";
+    }
+}
+
+// Control-C at mpirun: it ends every rank of the job, at the pause as in
+// the run (mpirun's own way, with its own status: the ranks do not have
+// the terminal), and none is left.
+TEST(MpiRanks, InterruptOfMpirunEndsEveryRank) {
+    const std::vector<Split> rows = {{3, 1, 0}, {2, 2, 0}};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (const bool atPause : {true, false}) {
+            const Split& split = rows[row];
+            if (!splitRuns(split)) continue;
+            SCOPED_TRACE(split.label() + (atPause ? ", at the pause" : ", in the run"));
+            const std::string mark = markOf("interrupt", static_cast<int>(row * 2 + atPause));
+            // In the run: a measured run of some minutes, interrupted once
+            // its sweeps have begun.
+            ChildOptions options = mpiOptions(split, {atPause ? twoSweeps(split) : rehearsalFor(100000, 1), mark}, {});
+            options.input = InputFrom::text;
+            options.keepInputOpen = true;
+            Child child = startChild(launcherOf(split), options);
+            std::string output;
+            ASSERT_TRUE(waitForOutput(child, output, atPause ? pausePrompt : "Wait for a while.\r\n", 120)) << output;
+            EXPECT_EQ(ranksLeft(mark), split.ranks);
+            kill(child.pid, SIGINT);
+            const ChildResult result = finishChild(child, 60);
+            EXPECT_FALSE(result.timedOut);
+            EXPECT_TRUE(ranksEnd(mark, 10)) << ranksLeft(mark) << " left";
+        }
     }
 }
 
@@ -283,7 +323,7 @@ TEST(MpiRanks, FaultInOneRankEndsTheJobWithItsReport) {
             << result.error;
         EXPECT_NE(result.error.find("nullWrite"), std::string::npos) << result.error;
         EXPECT_LT(seconds, 30.0);
-        EXPECT_EQ(ranksLeft(mark), 0);
+        EXPECT_TRUE(ranksEnd(mark, 10)) << ranksLeft(mark) << " left";
     }
 }
 
@@ -315,7 +355,7 @@ TEST(MpiRanks, RefusalIsSaidOnceAndEndsEveryRank) {
         EXPECT_EQ(occurrences(result.error, "vexlog: severe (205): " + rows[row].said), 1) << result.error;
         EXPECT_EQ(occurrences(result.error, "vexlog:"), 1) << result.error;
         EXPECT_EQ(result.output, "");
-        EXPECT_EQ(ranksLeft(mark), 0);
+        EXPECT_TRUE(ranksEnd(mark, 10)) << ranksLeft(mark) << " left";
     }
 }
 
