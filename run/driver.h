@@ -9,11 +9,12 @@ namespace relax19::bench {
 // 15-processor Zen 5 under KVM, pinned, a rehearsal timed at once read
 // 1.15 to 1.19 times a measured sweep and the measured run lasted 50 to
 // 52 s; after an idle of 50 ms 1.24, of 100 ms 1.06, of 200 ms 1.05 to
-// 1.06 (the rest is the rehearsal's short wave). Spinning as long, or a
-// pass that reads every field, took away none or part of it: the cost is
-// the memory's, not page faults, system time or the clock rate, and it is
-// left behind only where the processor is idle. 250 ms is a margin over
-// the 100; it is no processor time, so no figure counts it.
+// 1.06 (the rest is the rehearsal's short wave). Spinning as long took
+// none of it away and a pass that reads every field a part; waiting did,
+// even with other programs on the processor meanwhile. The cost is the
+// memory's: no page faults, system time or slower clock come with it.
+// 250 ms is a margin over the 100; it is no processor time, so no figure
+// counts it.
 constexpr unsigned settleMilliseconds = 250;
 
 // Division check, set-up, rehearsal, calibration, measured run, report,
