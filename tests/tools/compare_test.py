@@ -111,6 +111,9 @@ class TableTest(unittest.TestCase):
              ["1.1 1.1-3-gab12", "1.1 1.1-4-gcd34"]),
             ({"program__linkage": "static"}, {"program__linkage": "dynamic"}, ["1.1 dynamic", "1.1 static"]),
             ({"program__target": "i686 Windows"}, {}, ["1.1 i686 Windows", "1.1 x86-64 Linux"]),
+            # A program of before the team had one worker.
+            ({"team": {"workers": 1, "ranks": 1}}, {}, ["1.1", "1.1"]),
+            ({"team": {"workers": 2, "ranks": 1}}, {}, ["1.1", "1.1 2 workers"]),
         ]
         for first, second, builds in cases:
             with self.subTest(first=first, second=second):
