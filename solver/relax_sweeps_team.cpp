@@ -25,6 +25,8 @@
 #include "workers/split.h"
 #include "workers/team.h"
 
+#include <new>
+
 namespace relax19::bench {
 namespace RELAX19_SWEEPS_PATH {
 namespace {
@@ -50,8 +52,10 @@ struct alignas(64) TeamWorker {
     // A row of new values of a sweep that stores into solution.
     alignas(64) double outRow[rowLength];
 };
-// Constant-initialised, so that nothing touches its pages until a team runs.
-constinit TeamWorker teamWorkers[workers::maxThreads];
+// Each thread's made anew in its place at every call: an array of them
+// made at start-up would be pages that a run of one worker touches for
+// nothing.
+alignas(TeamWorker) unsigned char teamWorkerPlaces[workers::maxThreads][sizeof(TeamWorker)];
 // How far each thread's last sweep has come, row by row, for the thread
 // after it, and its first sweep, plane by plane, for the thread before.
 workers::Progress teamProgress[workers::maxThreads];
@@ -238,7 +242,7 @@ void sweepAsTeam(int thread, void* context) {
     const workers::Slab& slab = call.slab;
     const bool rankBelow = call.rank > 0;
     const bool rankAbove = call.rank < call.ranks - 1;
-    TeamWorker& worker = teamWorkers[thread];
+    TeamWorker& worker = *new (teamWorkerPlaces[thread]) TeamWorker;
     const int previous = (thread + threads - 1) % threads;
     const int next = (thread + 1) % threads;
     const PlaneSources sources {rankBelow ? ghostPlanes[thread][workers::below] : gridFields.solution + at(1, 1, 1),
