@@ -55,7 +55,11 @@ TEST(CommandLine, HelpAndVersionAnswerAndEnd) {
             EXPECT_EQ(result.output.rfind(helpStart, 0), 0u) << result.output;
             // One screen, every variable of the program's own named.
             EXPECT_LE(std::count(result.output.begin(), result.output.end(), '\n'), 24) << result.output;
-            for (const char* name : {"RELAX19_NO_PAUSE", "RELAX19_RECORD", "RELAX19_NO_PROGRESS", "TES_PRINT"})
+            for (std::size_t start = 0, end = 0; (end = result.output.find('\n', start)) != std::string::npos;
+                 start = end + 1)
+                EXPECT_LT(end - start, 80u) << result.output.substr(start, end - start);
+            for (const char* name : {"RELAX19_NO_PAUSE", "RELAX19_RECORD", "RELAX19_NO_PROGRESS", "RELAX19_WORKERS",
+                                     "RELAX19_SWEEPS", "TES_PRINT"})
                 EXPECT_NE(result.output.find(name), std::string::npos) << name;
         } else {
             EXPECT_TRUE(std::regex_match(result.output, versionText)) << result.output;
