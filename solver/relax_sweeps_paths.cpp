@@ -62,7 +62,7 @@ const SweepsPath& chosenSweepsPath() {
     return *chosen;
 }
 
-int teamWaveLength = 1;
+int teamWaveLength = 0;
 
 int chosenWaveLength() {
     static const int chosen = waveLengthForCaches(platform::processorCaches());
@@ -75,16 +75,21 @@ namespace {
 }  // namespace
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
-    if (workers::teamThreads() > 1 || workers::rankCount() > 1)
+    if (workers::teamThreads() > 1 || workers::rankCount() > 1) {
+        if (teamWaveLength == 0) teamWaveLength = teamWaveLengthForCaches(platform::processorCaches(), workers::teamThreads());
         chosenSweepsPath().teamSweeps(iterationCount, gosa);
+    }
     else
         chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
 }
 
 SweepsInUse sweepsInUse() {
     const platform::ProcessorCaches caches = platform::processorCaches();
-    return {chosenSweepsPath().name, chosenSweepsPath().lanes, chosenWaveLength(), caches.secondLevel,
-            caches.lastLevel};
+    const bool team = workers::teamThreads() > 1 || workers::rankCount() > 1;
+    // Where ranks split the grid each thread does one sweep at a time.
+    const int teamWave = workers::rankCount() > 1 ? 1 : teamWaveLength;
+    return {chosenSweepsPath().name, chosenSweepsPath().lanes, team ? teamWave : chosenWaveLength(),
+            caches.secondLevel, caches.lastLevel};
 }
 
 }  // namespace relax19::bench

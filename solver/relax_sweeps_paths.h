@@ -32,7 +32,7 @@ const SweepsPath& chosenSweepsPath();
 int chosenWaveLength();
 
 // The sweeps each thread of a team does in turn before the next takes
-// over (1 .. 5).
+// over (1 .. 5): 0 until a team's first call chooses them for the caches.
 extern int teamWaveLength;
 
 // The same source compiled for each instruction set.

@@ -25,4 +25,21 @@ int waveLengthForCaches(const platform::ProcessorCaches& caches) {
     return 4;
 }
 
+int teamWaveLengthForCaches(const platform::ProcessorCaches& caches, int threads) {
+    // A team's threads follow each other a plane or so apart, each through
+    // its wave: the last-level cache holds some threads × wave planes of
+    // the read-only fields (1.6 MB each) from the first thread's use of a
+    // plane to the last one's. As long as the longer wave fits, each thread
+    // hands the next one a plane fewer times a sweep and memory gives each
+    // plane to a round of more sweeps. Measured on the 15-processor Zen 5
+    // (32 MB last level) while other programs ran, in one process, in turn:
+    // 2 threads 63, 25 and 22 ms a sweep with waves of 1, 2 and 3; 4 threads
+    // 106, 53 and 47; 8 threads 244 and 110 with waves of 1 and 2. Waves of
+    // 3 at most: past them the windows of many threads leave the cache.
+    constexpr long long planeOfFields = 12LL * static_cast<long long>(planeElements) * sizeof(float);
+    if (threads < 1 || caches.lastLevel <= 0) return 1;
+    const long long wave = caches.lastLevel / (threads * planeOfFields);
+    return wave < 1 ? 1 : wave > 3 ? 3 : static_cast<int>(wave);
+}
+
 }  // namespace relax19::bench

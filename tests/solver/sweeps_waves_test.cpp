@@ -36,6 +36,28 @@ TEST(SweepsWaves, LengthByCaches) {
     }
 }
 
+TEST(SweepsWaves, TeamWaveLengthByThreadsAndLastLevel) {
+    const struct {
+        long long lastLevel;
+        int threads;
+        int waveLength;
+    } cases[] = {
+        {0, 4, 1},         // nothing reported: one sweep a thread
+        {32 * mb, 2, 3},   // the Zen 5's: waves of 3 at most
+        {32 * mb, 4, 3},
+        {32 * mb, 8, 2},
+        {32 * mb, 13, 1},
+        {32 * mb, 15, 1},
+        {8 * mb, 2, 2},
+        {8 * mb, 4, 1},
+        {256 * mb, 64, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(teamWaveLengthForCaches({1 * mb, c.lastLevel}, c.threads), c.waveLength)
+            << c.lastLevel << " B last level, " << c.threads << " threads";
+    }
+}
+
 // s390x's answers, as its processors give them: a level's scope in its
 // byte of the topology, the sizes by level; all ones for what is unknown.
 TEST(SweepsWaves, CachesOfS390Topology) {
