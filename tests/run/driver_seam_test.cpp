@@ -242,7 +242,18 @@ TEST(DriverFigures, RehearsalOfZeroSecondsRunsNoSweepsAndReportsNegativeFigures)
 // the system on the machines measured needed at least (100 ms).
 void noteIdle(unsigned milliseconds, std::size_t readingsTaken) {
     const std::size_t lines = splitCrLf(readFile(std::getenv("TES_PRINT"))).size() - 1;
-    std::fprintf(stderr, "idle %u ms, %zu readings, %zu lines\n", milliseconds, readingsTaken, lines);
+    char note[96];
+    const int length = std::snprintf(note, sizeof note, "idle %u ms, %zu readings, %zu lines\n", milliseconds,
+                                      readingsTaken, lines);
+    // Where the run's own diagnostics go: on Windows the system's standard
+    // error handle, which the death test's copy set, not the C library's.
+#if defined(_WIN32)
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), note, static_cast<DWORD>(length), &written, nullptr);
+#else
+    std::fwrite(note, 1, static_cast<std::size_t>(length), stderr);
+    std::fflush(stderr);
+#endif
 }
 
 TEST(DriverSequence, IdlesOnceBetweenTheRehearsalsLinesAndItsFirstReading) {
