@@ -21,9 +21,14 @@ BINARY = os.environ.get("RELAX19_BINARY", "relax19")
 WORKERS = [1, 2] if len(os.sched_getaffinity(0)) >= 2 else [1]
 
 
-def scaling(*arguments, program=BINARY):
+MPI = os.environ.get("RELAX19_MPI")
+MPIEXEC = os.environ.get("MPIEXEC", "mpirun")
+
+
+def scaling(*arguments, program=BINARY, mpi=None):
     """The tool's status, standard output and standard error."""
-    done = subprocess.run([sys.executable, TOOL, "--program", program, "--no-mpi", *arguments],
+    ranks = ["--mpi", mpi, "--mpirun", MPIEXEC] if mpi else ["--no-mpi"]
+    done = subprocess.run([sys.executable, TOOL, "--program", program, *ranks, *arguments],
                           capture_output=True, timeout=240, stdin=subprocess.DEVNULL)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
@@ -89,6 +94,25 @@ class TinyRunTest(unittest.TestCase):
             sweeps = record_of(folder, "threads-1")["measured"]["sweeps"]
             self.assertEqual(rows[0][2], f"{sweeps:,}")
             self.assertGreaterEqual(sweeps, 1)
+
+
+class RanksTest(unittest.TestCase):
+    @unittest.skipUnless(MPI, "relax19-mpi is not built here")
+    def test_ranks_beside_the_threads_each_bound_to_its_processor(self):
+        with tempfile.TemporaryDirectory() as folder:
+            status, out, err = scaling("--workers", ",".join(map(str, WORKERS)), "--sweeps", "2", "--no-copies",
+                                       "--out", folder, mpi=MPI)
+            self.assertEqual(status, 0, err)
+            with open(os.path.join(folder, "scaling.md")) as file:
+                rows = table_rows(file.read())
+            self.assertEqual([(row[0], row[1]) for row in rows],
+                             [(str(n), kind) for n in WORKERS for kind in ("threads", "ranks")])
+            for row in rows:
+                self.assertEqual(row[-1], "valid", row)
+            for n in WORKERS:
+                team = record_of(folder, f"ranks-{n}")["team"]
+                self.assertEqual((team["ranks"], team["threads_per_rank"]), (n, 1))
+                self.assertEqual(record_of(folder, f"ranks-{n}")["measured"]["sweeps"], 2 * n)
 
 
 class BadCommandLineTest(unittest.TestCase):
