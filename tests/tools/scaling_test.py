@@ -149,6 +149,9 @@ class FailedRunTest(unittest.TestCase):
             ("a status", "echo 'no such benchmark here' >&2; exit 3",
              "threads-1: ended with status 3: no such benchmark here"),
             ("a signal", "kill -9 $$", "threads-1: ended by signal 9"),
+            # A launcher's message, on standard output: its last lines.
+            ("said on its output", "echo 'first'; echo 'not enough slots'; exit 1",
+             "threads-1: ended with status 1: first / not enough slots"),
             ("no report", "printf 'a\\r\\n'", "threads-1: no thirteen report lines"),
         ]
         for label, script, message in cases:
