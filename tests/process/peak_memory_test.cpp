@@ -42,8 +42,9 @@ TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
     EXPECT_LE(peak, fieldBytes * 1.05) << "peak " << peak / 1e6 << " MB";
 }
 
-// A team of four: the fields once, and a ring of widened planes a thread
-// (some 0.9 MB) beside them, each thread's touched in the rehearsal.
+// A team of four: the fields once, and beside them a ring of widened planes
+// (some 0.9 MB) for each sweep of each thread's wave (3 at most), each
+// touched in the rehearsal.
 TEST(PeakMemory, ATeamHoldsTheFieldsOnceAndARingAThread) {
 #if defined(RELAX19_SHADOW_MEMORY)
     GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
@@ -62,7 +63,7 @@ TEST(PeakMemory, ATeamHoldsTheFieldsOnceAndARingAThread) {
     EXPECT_TRUE(result.exited);
     ASSERT_GT(peak, fieldBytes);
     constexpr double ringBytes = 3.0 * 130 * 280 * 8;
-    EXPECT_LE(peak, fieldBytes * 1.05 + 4 * ringBytes) << "peak " << peak / 1e6 << " MB";
+    EXPECT_LE(peak, fieldBytes * 1.05 + 4 * 3 * ringBytes) << "peak " << peak / 1e6 << " MB";
 }
 
 }  // namespace
