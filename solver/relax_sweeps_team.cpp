@@ -1,20 +1,26 @@
 // The fast sweeps shared by a team of threads. Each sweep is one thread's
 // from its first plane to its last, in the order of planes and rows of
-// every other sweep, so its residual is summed exactly as one thread's:
-// sweep s is thread s mod T's, and the threads follow each other through
-// the grid a plane or two apart. The first of them reads solution and the
-// fields' planes from memory; the others find those in the last-level
-// cache, where it left them, and take the new values of the one before
-// them from its ring. The last of each round of T sweeps, and the call's
-// last sweep, store into solution. What a thread waits for before a plane:
-// - the sweep before its own has that plane's next one done (the three
-//   planes around it are then in its ring, or in solution);
-// - where it fills the next thread's ring, that one has done the plane two
-//   below, whose ring slot the new plane takes, and before a sweep's first
-//   planes its whole previous sweep.
+// every other sweep, so its residual is summed exactly as one thread's. A
+// thread does a wave of sweeps in turn (one sweep, or up to five, each a
+// plane behind the one before, as one thread's waves go), then the next
+// thread takes over: sweep s is thread (s / wave) mod T's. The threads
+// follow each other through the grid a plane and a few rows apart; the
+// first of a round reads solution and the fields' planes from memory, the
+// others find them in the last-level cache, where it left them, and take
+// the new values of the sweep before theirs from a ring. The last sweep of
+// a round, and the call's last sweep, store into solution. What a thread
+// waits for:
+// - before each row of its wave's first sweep, that the sweep before has
+//   the rows above it done (row j needs rows j - 1 .. j + 1 of the plane
+//   above);
+// - before each plane of its wave's last sweep, where it fills the next
+//   thread's ring, that that thread's first sweep has done the plane two
+//   below, whose ring slot the new plane takes, and before a wave's first
+//   planes, that thread's whole wave before.
 // Nothing else orders them. Where ranks split the grid, a slab's planes
-// next to a neighbour's come from that neighbour, sweep by sweep, and a
-// call's last residual goes on from slab to slab in the order of planes.
+// next to a neighbour's come from that neighbour, sweep by sweep (a thread
+// then does one sweep at a time), and a call's last residual goes on from
+// slab to slab in the order of planes.
 #include "solver/grid_fields.h"
 #include "solver/relax_sweeps.h"
 #include "solver/relax_sweeps_paths.h"
@@ -66,7 +72,8 @@ workers::Progress firstProgress[workers::maxThreads];
 auto& ghostPlanes = neighbourPlanes;
 auto& boundaryPlanes = handedPlanes;
 
-double* teamRing(int thread) { return teamRings[thread] + ringLead; }
+// Ring n of the team's: thread t's sweeps of its wave read t·wave .. t·wave + wave - 1.
+double* teamRing(int n) { return teamRings[n] + ringLead; }
 
 double* teamRingRow(double* ring, int j, int k) { return ringRow(ring, j, k); }
 
