@@ -93,13 +93,6 @@ void* interruptLoop(void*) {
     // silent death.
     const sigset_t faults = faultSet();
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-    // The signals that end the process by default come to another thread:
-    // held back on the one in an unsplit step, they then wait pending, not
-    // taken here by a handler whose note could come after the step's end.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signalNumber : endingSignals) sigaddset(&ending, signalNumber);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     for (;;) {
         int signalNumber = 0;
         if (sigwait(&interruptSet, &signalNumber) != 0 || !interruptCallback) continue;
@@ -171,6 +164,15 @@ void startInterruptThread(void (*onSignal)(int)) {
         noteChanged(signalNumber);
     }
     mprotect(interruptStack, 4096, PROT_NONE);
+    // The thread is born with the signals that end the process by default
+    // blocked, and keeps them so: held back on the thread in an unsplit
+    // step, they then wait pending, not taken here by a handler whose
+    // note could come after the step's end.
+    sigset_t ending;
+    sigset_t before;
+    sigemptyset(&ending);
+    for (const int signalNumber : endingSignals) sigaddset(&ending, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     pthread_attr_t attributes;
     bool started = false;
     if (pthread_attr_init(&attributes) == 0) {
@@ -180,6 +182,7 @@ void startInterruptThread(void (*onSignal)(int)) {
                   pthread_create(&thread, &attributes, interruptLoop, nullptr) == 0;
         pthread_attr_destroy(&attributes);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (started) return;
     // No thread to be had (the user's process limit): the signals are
     // taken by the handler on whichever thread they interrupt, on the
