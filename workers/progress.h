@@ -35,7 +35,13 @@ inline std::int64_t awaitProgress(const Progress& progress, std::int64_t wanted)
         } else if (spins < 1024) {
             std::this_thread::yield();
         } else {
+#if defined(_WIN32)
+            // Windows sleeps a whole tick (a millisecond or more) at the
+            // least: far past any wait of a row.
+            std::this_thread::yield();
+#else
             std::this_thread::sleep_for(std::chrono::microseconds(50));
+#endif
         }
     }
 }
