@@ -3,6 +3,7 @@
 // them however the run ends.
 #include "tests/support/child_process.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <regex>
 #include <signal.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -117,7 +119,12 @@ TEST(MpiHosts, HostsAndTheirProcessesGoWithTheRun) {
             EXPECT_EQ(runChild(MPI_HOSTS, next, 60).status, 0);
         }
         EXPECT_EQ(leftOfRun(run), 0);
-        EXPECT_EQ(processesWith(std::string("sleep") + '\0' + mark), 0);
+        // A process killed with its host is gone once the system has
+        // reaped it: a moment after, on a loaded machine, 10 s at most.
+        const std::string marked = std::string("sleep") + '\0' + mark;
+        for (int tries = 0; tries < 100 && processesWith(marked) != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(processesWith(marked), 0);
     }
 }
 
