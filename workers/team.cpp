@@ -1,5 +1,6 @@
 #include "workers/team.h"
 
+#include "platform/thread_wake.h"
 #include "platform/worker_threads.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ int threadCount = 1;
 void (*runRoutine)(int, void*) = nullptr;
 void* runContext = nullptr;
 std::atomic<std::uint32_t> generation {0};
-std::atomic<int> running {0};
+std::atomic<std::uint32_t> running {0};
 
 struct alignas(64) ThreadAccount {
     double seconds = 0.0;
@@ -33,10 +34,11 @@ void teamThread(void* argument) {
     const int thread = *static_cast<int*>(argument);
     std::uint32_t seen = 0;
     for (;;) {
-        generation.wait(seen, std::memory_order_acquire);
-        seen = generation.load(std::memory_order_acquire);
+        std::uint32_t now = generation.load(std::memory_order_acquire);
+        for (; now == seen; now = generation.load(std::memory_order_acquire)) platform::sleepWhileWordIs(generation, seen);
+        seen = now;
         runTimed(thread);
-        if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) running.notify_all();
+        if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) platform::wakeWordSleepers(running);
     }
 }
 
@@ -59,13 +61,14 @@ void runOnTeam(void (*routine)(int thread, void* context), void* context) {
     runRoutine = routine;
     runContext = context;
     if (threadCount > 1) {
-        running.store(threadCount - 1, std::memory_order_relaxed);
+        running.store(static_cast<std::uint32_t>(threadCount - 1), std::memory_order_relaxed);
         generation.fetch_add(1, std::memory_order_release);
-        generation.notify_all();
+        platform::wakeWordSleepers(generation);
     }
     runTimed(0);
-    for (int left = running.load(std::memory_order_acquire); left != 0; left = running.load(std::memory_order_acquire))
-        running.wait(left, std::memory_order_acquire);
+    for (std::uint32_t left = running.load(std::memory_order_acquire); left != 0;
+         left = running.load(std::memory_order_acquire))
+        platform::sleepWhileWordIs(running, left);
 }
 
 double threadSeconds(int thread) { return thread >= 0 && thread < threadCount ? accounts[thread].seconds : 0.0; }

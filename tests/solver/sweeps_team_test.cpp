@@ -78,9 +78,10 @@ class TeamSweeps : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
 #if defined(RELAX19_TESTS_UNDER_EMULATOR) || defined(_WIN32)
-        // An emulator runs a sweep in a second or more, and Wine's threads
-        // wait for each other at the system's pace: two teams there show
-        // the path's rows and the schedule, the others add time only.
+        // An emulator runs a sweep in a second or more; under Wine a team
+        // shares the processors with the rest of the tests. Two teams there
+        // show the path's rows, the schedule and the system's threads and
+        // waits; the others add time only.
         if (GetParam() != 2 && GetParam() != 3) GTEST_SKIP() << "teams of 2 and 3 threads only under an emulator or Wine";
 #endif
         const int threads = GetParam() > 0 ? GetParam() : processorsOfProcess();
