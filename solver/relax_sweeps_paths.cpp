@@ -76,7 +76,7 @@ namespace {
 
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
     if (workers::teamThreads() > 1 || workers::rankCount() > 1) {
-        if (teamWaveLength == 0) teamWaveLength = teamWaveLengthForCaches(platform::processorCaches(), workers::teamThreads());
+        if (teamWaveLength == 0) teamWaveLength = teamWaveLengthFor(workers::teamThreads());
         chosenSweepsPath().teamSweeps(iterationCount, gosa);
     }
     else

@@ -73,7 +73,7 @@ auto& ghostPlanes = neighbourPlanes;
 auto& boundaryPlanes = handedPlanes;
 
 // Ring n of the team's: thread t's sweeps of its wave read t·wave .. t·wave + wave - 1.
-double* teamRing(int n) { return teamRings[n] + ringLead; }
+double* teamRing(int n) { return (n < maxWaveLength ? sweepRings[n] : teamRings[n - maxWaveLength]) + ringLead; }
 
 double* teamRingRow(double* ring, int j, int k) { return ringRow(ring, j, k); }
 
@@ -324,7 +324,7 @@ TeamCall teamCall;
 int teamWaveFor(int threads, int ranks) {
     const int asked = teamWaveLength;
     const int wave = ranks > 1 || asked < 1 ? 1 : asked > maxTeamWave ? maxTeamWave : asked;
-    return threads * wave <= maxTeamRings ? wave : maxTeamRings / threads;
+    return threads * wave <= teamRingCount ? wave : teamRingCount / threads;
 }
 
 }  // namespace

@@ -25,21 +25,27 @@ int waveLengthForCaches(const platform::ProcessorCaches& caches) {
     return 4;
 }
 
-int teamWaveLengthForCaches(const platform::ProcessorCaches& caches, int threads) {
-    // A team's threads follow each other a plane or so apart, each through
-    // its wave: the last-level cache holds some threads × wave planes of
-    // the read-only fields (1.6 MB each) from the first thread's use of a
-    // plane to the last one's. As long as the longer wave fits, each thread
-    // hands the next one a plane fewer times a sweep and memory gives each
-    // plane to a round of more sweeps. Measured on the 15-processor Zen 5
-    // (32 MB last level) while other programs ran, in one process, in turn:
-    // 2 threads 63, 25 and 22 ms a sweep with waves of 1, 2 and 3; 4 threads
-    // 106, 53 and 47; 8 threads 244 and 110 with waves of 1 and 2. Waves of
-    // 3 at most: past them the windows of many threads leave the cache.
-    constexpr long long planeOfFields = 12LL * static_cast<long long>(planeElements) * sizeof(float);
-    if (threads < 1 || caches.lastLevel <= 0) return 1;
-    const long long wave = caches.lastLevel / (threads * planeOfFields);
-    return wave < 1 ? 1 : wave > 3 ? 3 : static_cast<int>(wave);
+int teamWaveLengthFor(int threads) {
+    // Each thread of a team reads the fields once for each wave of its
+    // own, so the longer its wave the fewer bytes a sweep, and every sweep
+    // of every thread's wave has a ring. Measured on the 15-processor
+    // Zen 5, quiet, in one process, in turn, ms a sweep for waves of 1 .. 5
+    // (one thread's waves of 5: 5.7 to 5.8):
+    //   2 threads: -, 5.30, 4.65, 4.12, 3.76
+    //   4 threads: -, 2.78, 2.37, 2.14, 2.03
+    //   8 threads: -, 1.62, 1.49, 1.44, 1.44
+    //  15 threads: 1.22, 0.90, 0.83
+    // Longer was never slower. That machine's threads do not share a last
+    // level (a line passes between most pairs of its processors in 300 to
+    // 800 ns, between a few in 70 to 160), so no follower finds the
+    // leader's planes there, and the waves of each thread decide. So the
+    // longest wave, up to one thread's 5, whose rings beyond the one
+    // thread's take a tenth of the fields at most: a team's storage stays
+    // within 1.1 times one worker's.
+    constexpr long long spareRings = static_cast<long long>(sizeof(GridFields) / 10 / ringBytes);
+    if (threads < 1) return 1;
+    const long long wave = (maxWaveLength + spareRings) / threads;
+    return wave < 1 ? 1 : wave > maxWaveLength ? maxWaveLength : static_cast<int>(wave);
 }
 
 }  // namespace relax19::bench

@@ -8,7 +8,7 @@ namespace relax19::bench {
 // The wave length for those caches: 1 .. maxWaveLength.
 int waveLengthForCaches(const platform::ProcessorCaches& caches);
 
-// The sweeps each thread of a team of `threads` does in turn, 1 .. 3.
-int teamWaveLengthForCaches(const platform::ProcessorCaches& caches, int threads);
+// The sweeps each thread of a team of `threads` does in turn, 1 .. 5.
+int teamWaveLengthFor(int threads);
 
 }  // namespace relax19::bench

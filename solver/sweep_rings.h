@@ -39,10 +39,14 @@ constexpr std::ptrdiff_t planeStride = static_cast<std::ptrdiff_t>(ringRows) * r
 // Ring m starts at sweepRings[m] + ringLead; the last line's rest follows the ring.
 extern double sweepRings[maxWaveLength][ringPlanes * planeStride + 8];
 
-// A ring for each thread of a team (workers/team.h), the one it reads:
-// the thread before it fills it. Only a team's own are ever touched.
+// A ring for each sweep of each thread's wave in a team (workers/team.h),
+// the ones it reads: the sweep before fills each. A team takes the
+// one-thread rings first, which it never otherwise uses and which are in
+// memory anyway, then these, which only a team touches.
 constexpr int maxTeamRings = 126;
 extern double teamRings[maxTeamRings][ringPlanes * planeStride + 8];
+constexpr int teamRingCount = maxWaveLength + maxTeamRings;
+constexpr std::size_t ringBytes = sizeof teamRings[0];
 
 // Where ranks split the grid, each thread's planes beside its rank's slab
 // as the neighbouring ranks left them (below, above), and one of its own

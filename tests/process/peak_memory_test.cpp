@@ -42,28 +42,37 @@ TEST(PeakMemory, MeasuredRunHoldsLittleBeyondTheFields) {
     EXPECT_LE(peak, fieldBytes * 1.05) << "peak " << peak / 1e6 << " MB";
 }
 
-// A team of four: the fields once, and beside them a ring of widened planes
-// (some 0.9 MB) for each sweep of each thread's wave (3 at most), each
-// touched in the rehearsal.
-TEST(PeakMemory, ATeamHoldsTheFieldsOnceAndARingAThread) {
+// The peak resident size of a run of `workers` once past the rehearsal,
+// where every thread has swept and every buffer is in use.
+double peakPastTheRehearsal(const std::string& workers) {
+    ChildOptions options;
+    options.input = InputFrom::devNull;
+    options.environment = {{"RELAX19_WORKERS", workers}};
+    Child child = startChild(RELAX19_BINARY, options);
+    std::string output;
+    const bool past = waitForOutput(child, output, "Wait for a while.", 120);
+    const double peak = peakResidentBytes(child.pid);
+    kill(child.pid, SIGHUP);
+    const ChildResult result = finishChild(child, 30);
+    EXPECT_TRUE(past) << output;
+    EXPECT_TRUE(result.exited);
+    return past ? peak : -1.0;
+}
+
+// A team holds the fields once, and beside them a ring of widened planes
+// for each sweep of each thread's wave: within a tenth more than one
+// worker, whose rings the team takes first.
+TEST(PeakMemory, ATeamHoldsWithinATenthMoreThanOneWorker) {
 #if defined(RELAX19_SHADOW_MEMORY)
     GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
 #endif
     if (underEmulation()) GTEST_SKIP() << "the emulator's own memory is not the benchmark's";
-    ChildOptions options;
-    options.input = InputFrom::devNull;
-    options.environment = {{"RELAX19_WORKERS", "4"}};
-    Child child = startChild(RELAX19_BINARY, options);
-    std::string output;
-    // Past the rehearsal: every thread has swept, every buffer is in use.
-    ASSERT_TRUE(waitForOutput(child, output, "Wait for a while.", 120)) << output;
-    const double peak = peakResidentBytes(child.pid);
-    kill(child.pid, SIGHUP);
-    const ChildResult result = finishChild(child, 30);
-    EXPECT_TRUE(result.exited);
-    ASSERT_GT(peak, fieldBytes);
-    constexpr double ringBytes = 3.0 * 130 * 280 * 8;
-    EXPECT_LE(peak, fieldBytes * 1.05 + 4 * 3 * ringBytes) << "peak " << peak / 1e6 << " MB";
+    const double one = peakPastTheRehearsal("1");
+    ASSERT_GT(one, fieldBytes);
+    for (const char* workers : {"4", "all"}) {
+        const double team = peakPastTheRehearsal(workers);
+        EXPECT_LE(team, one * 1.1) << workers << " workers: " << team / 1e6 << " MB, one " << one / 1e6 << " MB";
+    }
 }
 
 }  // namespace

@@ -36,25 +36,19 @@ TEST(SweepsWaves, LengthByCaches) {
     }
 }
 
-TEST(SweepsWaves, TeamWaveLengthByThreadsAndLastLevel) {
+// One thread's longest waves while the team's rings beyond the one
+// thread's stay within a tenth of the fields.
+TEST(SweepsWaves, TeamWaveLengthByThreadsWithinATenthMoreStorage) {
     const struct {
-        long long lastLevel;
         int threads;
         int waveLength;
-    } cases[] = {
-        {0, 4, 1},         // nothing reported: one sweep a thread
-        {32 * mb, 2, 3},   // the Zen 5's: waves of 3 at most
-        {32 * mb, 4, 3},
-        {32 * mb, 8, 2},
-        {32 * mb, 13, 1},
-        {32 * mb, 15, 1},
-        {8 * mb, 2, 2},
-        {8 * mb, 4, 1},
-        {256 * mb, 64, 2},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(teamWaveLengthForCaches({1 * mb, c.lastLevel}, c.threads), c.waveLength)
-            << c.lastLevel << " B last level, " << c.threads << " threads";
+    } cases[] = {{1, 5}, {2, 5}, {4, 5}, {6, 5}, {7, 4}, {8, 4}, {13, 2}, {15, 2}, {16, 2}, {17, 1}, {126, 1}};
+    for (const auto& c : cases) EXPECT_EQ(teamWaveLengthFor(c.threads), c.waveLength) << c.threads << " threads";
+    for (int threads = 1; threads <= 126; ++threads) {
+        const int wave = teamWaveLengthFor(threads);
+        if (wave == 1) continue;
+        const double beyondOneThread = static_cast<double>(threads * wave - maxWaveLength) * ringBytes;
+        EXPECT_LE(beyondOneThread, sizeof(GridFields) / 10.0) << threads << " threads, waves of " << wave;
     }
 }
 
