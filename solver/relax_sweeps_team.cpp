@@ -4,19 +4,20 @@
 // thread does a wave of sweeps in turn (one sweep, or up to five, each a
 // plane behind the one before, as one thread's waves go), then the next
 // thread takes over: sweep s is thread (s / wave) mod T's. The threads
-// follow each other through the grid a plane and a few rows apart; the
-// first of a round reads solution and the fields' planes from memory, the
-// others find them in the last-level cache, where it left them, and take
-// the new values of the sweep before theirs from a ring. The last sweep of
-// a round, and the call's last sweep, store into solution. What a thread
-// waits for:
+// follow each other through the grid a few planes apart; the first of a
+// round reads solution and the fields' planes from memory, the others
+// find them in the last-level cache where they share it with it, and are
+// handed the new values of the sweep before theirs as planes of singles,
+// which they widen into their rings as the first widens solution's. The
+// last sweep of a round, and the call's last sweep, store into solution.
+// What a thread waits for:
 // - before each row of its wave's first sweep, that the sweep before has
 //   the rows above it done (row j needs rows j - 1 .. j + 1 of the plane
 //   above);
-// - before each plane of its wave's last sweep, where it fills the next
-//   thread's ring, that that thread's first sweep has done the plane two
-//   below, whose ring slot the new plane takes, and before a wave's first
-//   planes, that thread's whole wave before.
+// - before each plane of its wave's last sweep, where it hands the next
+//   thread a plane, that that thread's first sweep has done the plane
+//   whose slot the new one takes, and before a wave's first planes, that
+//   thread's whole wave before.
 // Nothing else orders them. Where ranks split the grid, a slab's planes
 // next to a neighbour's come from that neighbour, sweep by sweep (a thread
 // then does one sweep at a time), and a call's last residual goes on from
@@ -66,6 +67,12 @@ alignas(TeamWorker) unsigned char teamWorkerPlaces[workers::maxThreads][sizeof(T
 // after it, and its first sweep, plane by plane, for the thread before.
 workers::Progress teamProgress[workers::maxThreads];
 workers::Progress firstProgress[workers::maxThreads];
+
+// The planes thread t is handed by the thread before it (sweep_rings.h).
+// It widens them into its ring as the first thread widens solution's, so
+// the two need not keep in step plane by plane: the one handing may run
+// handedSlots - 1 planes ahead.
+float* handedPlane(int thread, int k) { return teamHandedPlanes[thread][k % handedSlots]; }
 
 // The planes next to the slab as the neighbours' sweeps left them, and a
 // plane of this slab's for them (sweep_rings.h).
@@ -154,42 +161,59 @@ void widenTeamPlane(double* ring, int k, const float* plane, const Extents& e) {
 }
 
 // Plane k of one sweep, as relaxPlane does it, its neighbours read from
-// `sources` where they lie outside the slab; a sweep that stores into
-// solution does it from a row of its own. Before each row, the sweep
-// before has the rows above it done: row j needs rows j - 1 .. j + 1 of
-// plane k + 1. The follower's ring slot of plane k held plane k - 3, which
-// the follower is done with once it has done plane k - 2.
+// `sources` where they lie outside the slab. A sweep writes its new values
+// into the ring of the sweep after it (`outRing`), or as singles into the
+// planes it hands the next thread (`handed`), or into solution, the last
+// two from a row of its own. A wave's first sweep widens the plane above
+// into its ring (`planeAbove`: solution's, or the one handed to it) row by
+// row. Before each row, the sweep before has the rows above it done: row
+// j needs rows j - 1 .. j + 1 of plane k + 1. The slot of plane k that is
+// handed held plane k - handedSlots, which the next thread is done with
+// once it has done that plane.
 void relaxTeamPlane(TeamWorker& worker, Sweep& sweep, std::int32_t s, int k, const Extents& e,
-                    const workers::Slab& slab, const PlaneSources& sources, bool readsSolution, double* followerRing,
-                    bool writesNext, Neighbours& neighbours, int thread, int threads, int wave, std::int32_t roundSweeps,
-                    workers::Progress* rowProgress, workers::Progress* planeProgress) {
+                    const workers::Slab& slab, const float* planeAbove, bool readsSolution, double* outRing,
+                    float* handed, bool writesNext, Neighbours& neighbours, int thread, int threads, int wave,
+                    std::int32_t roundSweeps, workers::Progress* rowProgress, workers::Progress* planeProgress) {
     const auto producerRow = [&](int j) {
         return k < slab.last ? through(s - 1, k + 1, j + 1 <= e.jLast ? j + 1 : e.jLast, slab, e)
                              : through(s - 1, slab.last, e.jLast, slab, e);
     };
-    const float* planeAbove = planeOf(k + 1, slab, sources);
     neighbours.awaitProducer(producerRow(2));
-    if (readsSolution) {
+    if (planeAbove) {
         widenTeamRow(sweep.ring, 1, k + 1, planeAbove, e);
         widenTeamRow(sweep.ring, 2, k + 1, planeAbove, e);
     }
-    if (followerRing) {
-        if (k - 2 >= slab.first)
-            neighbours.awaitConsumer(through(s + 1, k - 2, e.jLast, slab, e));
+    const float* solutionPlane = gridFields.solution + at(1, 1, k);
+    if (handed) {
+        if (k - handedSlots >= slab.first)
+            neighbours.awaitConsumer(through(s + 1, k - handedSlots, e.jLast, slab, e));
         else if (s + 1 - roundSweeps >= 0)
             neighbours.awaitConsumer(through(s + 1 - roundSweeps, slab.last, e.jLast, slab, e));
-        widenTeamRow(followerRing, 1, k, gridFields.solution + at(1, 1, k), e);
-        widenTeamRow(followerRing, e.jLast + 1, k, gridFields.solution + at(1, 1, k), e);
+        // The plane's boundary rows, which no sweep changes.
+        const std::size_t lastRow = static_cast<std::size_t>(mimax) * e.jLast;
+        for (int i = 0; i <= e.iLast; ++i) handed[i] = solutionPlane[i];
+        for (int i = 0; i <= e.iLast; ++i) handed[lastRow + i] = solutionPlane[lastRow + i];
+    }
+    if (outRing) {
+        widenTeamRow(outRing, 1, k, solutionPlane, e);
+        widenTeamRow(outRing, e.jLast + 1, k, solutionPlane, e);
     }
     for (int j = 2; j <= e.jLast; ++j) {
         neighbours.awaitProducer(producerRow(j));
-        if (readsSolution) widenTeamRow(sweep.ring, j + 1, k + 1, planeAbove, e);
+        if (planeAbove) widenTeamRow(sweep.ring, j + 1, k + 1, planeAbove, e);
         const std::size_t p = at(2, j, k);
         const double* centreRow = teamRingRow(sweep.ring, j, k);
-        double* out = followerRing ? teamRingRow(followerRing, j, k) : worker.outRow;
+        double* out = outRing ? teamRingRow(outRing, j, k) : worker.outRow;
         relaxTeamRow(k, p, e, centreRow, out, sweep, readsSolution || !rowProgress ? RowRequests {}
                                                      : teamRowRequests(thread, threads, wave, j, k, slab));
-        if (followerRing) {
+        if (handed) {
+            // The widened singles back to singles, exact, and the row's
+            // boundary elements, which no sweep changes.
+            float* row = handed + static_cast<std::size_t>(mimax) * (j - 1);
+            row[0] = solutionPlane[static_cast<std::size_t>(mimax) * (j - 1)];
+            for (int i = 0; i < e.points(); ++i) row[i + 1] = static_cast<float>(out[i + 2]);
+            row[e.iLast] = solutionPlane[static_cast<std::size_t>(mimax) * (j - 1) + e.iLast];
+        } else if (outRing) {
             // As in relaxPlane: the boundary and the zeros back after the
             // last vector's reach.
             out[0] = 0.0;
@@ -214,16 +238,13 @@ void relaxTeamPlane(TeamWorker& worker, Sweep& sweep, std::int32_t s, int k, con
 }
 
 // Sweep s's new values of plane k as a whole plane of singles, for a
-// neighbouring rank: from solution, or from the ring it filled.
-const float* boundaryPlaneOf(int thread, int k, const Extents& e, const double* followerRing) {
-    if (!followerRing) return gridFields.solution + at(1, 1, k);
+// neighbouring rank: from solution, or from the plane it handed the next
+// thread, whose slot is taken again while the rank's message may still be
+// on its way.
+const float* boundaryPlaneOf(int thread, int k, const float* handed) {
+    if (!handed) return gridFields.solution + at(1, 1, k);
     float* plane = boundaryPlanes[thread];
-    const float* solution = gridFields.solution + at(1, 1, k);
-    for (std::size_t n = 0; n < planeElements; ++n) plane[n] = solution[n];
-    for (int j = 2; j <= e.jLast; ++j) {
-        const double* row = teamRingRow(const_cast<double*>(followerRing), j, k);
-        for (int i = 2; i <= e.iLast; ++i) plane[at(i, j, 1)] = static_cast<float>(row[i]);
-    }
+    for (std::size_t n = 0; n < planeElements; ++n) plane[n] = handed[n];
     return plane;
 }
 
@@ -255,12 +276,17 @@ void sweepAsTeam(int thread, void* context) {
     const PlaneSources sources {rankBelow ? ghostPlanes[thread][workers::below] : gridFields.solution + at(1, 1, 1),
                                 rankAbove ? ghostPlanes[thread][workers::above]
                                           : gridFields.solution + at(1, 1, e.kLast + 1)};
+    // A wave's first sweep widens its planes of the slab from solution (the
+    // team's first thread) or from those the thread before handed it.
+    const auto firstSource = [&](int k) {
+        return thread == 0 || k < slab.first || k > slab.last ? planeOf(k, slab, sources) : handedPlane(thread, k);
+    };
     for (std::int32_t first = thread * wave; first < call.count; first += roundSweeps) {
         // This round's sweeps of the thread: first .. first + count - 1.
         const int count = call.count - first < wave ? static_cast<int>(call.count - first) : wave;
         const int lastPlace = count - 1;
         const bool callsLast = first + lastPlace == call.count - 1;
-        double* followerRing = thread == threads - 1 || callsLast ? nullptr : teamRing(next * wave);
+        const bool hands = thread < threads - 1 && !callsLast;
         for (int m = 0; m < count; ++m) {
             startSweep(worker.sweeps[m], teamRing(thread * wave + m));
             if (callsLast && m == lastPlace && rankBelow) worker.sweeps[m].residual = workers::residualFromBelow();
@@ -273,7 +299,7 @@ void sweepAsTeam(int thread, void* context) {
         // The first sweep waits for the thread before, the last for the
         // one after; a wave of one sweep for both.
         const workers::Progress* producer = first > 0 ? &teamProgress[previous] : nullptr;
-        const workers::Progress* consumer = followerRing ? &firstProgress[next] : nullptr;
+        const workers::Progress* consumer = hands ? &firstProgress[next] : nullptr;
         Neighbours both {producer, consumer, -1, -1};
         Neighbours ofFirst {producer, nullptr, -1, -1};
         Neighbours ofLast {nullptr, consumer, -1, -1};
@@ -285,7 +311,8 @@ void sweepAsTeam(int thread, void* context) {
                 const std::int32_t s = first + m;
                 Sweep& state = worker.sweeps[m];
                 const bool readsSolution = thread == 0 && m == 0;
-                double* out = m < lastPlace ? teamRing(thread * wave + m + 1) : followerRing;
+                double* outRing = m < lastPlace ? teamRing(thread * wave + m + 1) : nullptr;
+                float* handed = m == lastPlace && hands ? handedPlane(next, k) : nullptr;
                 if (k == slab.last && rankAbove && m == 0)
                     takeNeighbourPlane(thread, sweep, workers::above, slab.last + 1);
                 if (k == slab.first) {
@@ -293,20 +320,21 @@ void sweepAsTeam(int thread, void* context) {
                     // slab, and for the first of a round its first plane.
                     if (m == 0) both.awaitProducer(through(s - 1, k, e.jLast, slab, e));
                     widenTeamPlane(state.ring, k - 1, planeOf(k - 1, slab, sources), e);
-                    if (readsSolution) widenTeamPlane(state.ring, k, planeOf(k, slab, sources), e);
+                    if (m == 0) widenTeamPlane(state.ring, k, firstSource(k), e);
                 }
-                if (!readsSolution && k == slab.last) widenTeamPlane(state.ring, k + 1, planeOf(k + 1, slab, sources), e);
-                relaxTeamPlane(worker, state, s, k, e, slab, sources, readsSolution, out, callsLast && m == lastPlace,
+                if (m > 0 && k == slab.last) widenTeamPlane(state.ring, k + 1, planeOf(k + 1, slab, sources), e);
+                relaxTeamPlane(worker, state, s, k, e, slab, m == 0 ? firstSource(k + 1) : nullptr, readsSolution,
+                               outRing, handed, callsLast && m == lastPlace,
                                count == 1 ? both : m == 0 ? ofFirst : m == lastPlace ? ofLast : inside, thread,
                                threads, wave, roundSweeps,
                                m == lastPlace ? &teamProgress[thread] : nullptr,
                                m == 0 ? &firstProgress[thread] : nullptr);
                 // Where ranks split the grid a thread does one sweep at a
-                // time, so its out ring is the next thread's.
+                // time: what it hands the next thread is its new plane.
                 if (k == slab.first && rankBelow)
-                    workers::sendBoundaryPlane(thread, sweep, workers::below, boundaryPlaneOf(thread, k, e, out));
+                    workers::sendBoundaryPlane(thread, sweep, workers::below, boundaryPlaneOf(thread, k, handed));
                 if (k == slab.last && rankAbove)
-                    workers::sendBoundaryPlane(thread, sweep, workers::above, boundaryPlaneOf(thread, k, e, out));
+                    workers::sendBoundaryPlane(thread, sweep, workers::above, boundaryPlaneOf(thread, k, handed));
             }
         }
         for (int m = 0; m < count; ++m) worker.sweeps[m].previous.finish(worker.sweeps[m].residual);

@@ -48,6 +48,12 @@ extern double teamRings[maxTeamRings][ringPlanes * planeStride + 8];
 constexpr int teamRingCount = maxWaveLength + maxTeamRings;
 constexpr std::size_t ringBytes = sizeof teamRings[0];
 
+// The planes a team's thread's last sweep hands the next thread's first,
+// as singles: for thread t, plane k in teamHandedPlanes[t][k mod
+// handedSlots]. Only a team's own are ever touched.
+constexpr int handedSlots = 4;
+extern float teamHandedPlanes[maxTeamRings][handedSlots][planeElements];
+
 // Where ranks split the grid, each thread's planes beside its rank's slab
 // as the neighbouring ranks left them (below, above), and one of its own
 // to hand them. Touched only by a team of several ranks.

@@ -1,7 +1,10 @@
 // The benchmark's memory: its fields and little more, during the run.
 #include "solver/grid_fields.h"
+#include "solver/sweep_rings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/measured_run_point.h"
+
+#include <sched.h>
 
 #include <csignal>
 #include <fstream>
@@ -60,8 +63,9 @@ double peakPastTheRehearsal(const std::string& workers) {
 }
 
 // A team holds the fields once, and beside them a ring of widened planes
-// for each sweep of each thread's wave: within a tenth more than one
-// worker, whose rings the team takes first.
+// for each sweep of each thread's wave, within a tenth more than one
+// worker (whose rings the team takes first), and the planes each thread is
+// handed by the one before it.
 TEST(PeakMemory, ATeamHoldsWithinATenthMoreThanOneWorker) {
 #if defined(RELAX19_SHADOW_MEMORY)
     GTEST_SKIP() << "a sanitizer's shadow memory is not the benchmark's";
@@ -69,9 +73,12 @@ TEST(PeakMemory, ATeamHoldsWithinATenthMoreThanOneWorker) {
     if (underEmulation()) GTEST_SKIP() << "the emulator's own memory is not the benchmark's";
     const double one = peakPastTheRehearsal("1");
     ASSERT_GT(one, fieldBytes);
-    for (const char* workers : {"4", "all"}) {
-        const double team = peakPastTheRehearsal(workers);
-        EXPECT_LE(team, one * 1.1) << workers << " workers: " << team / 1e6 << " MB, one " << one / 1e6 << " MB";
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    for (const int workers : {4, CPU_COUNT(&mask)}) {
+        const double team = peakPastTheRehearsal(std::to_string(workers));
+        const double handed = static_cast<double>(workers) * sizeof relax19::bench::teamHandedPlanes[0];
+        EXPECT_LE(team, one * 1.1 + handed) << workers << " workers: " << team / 1e6 << " MB, one " << one / 1e6 << " MB";
     }
 }
 
