@@ -74,21 +74,24 @@ namespace {
 [[maybe_unused]] const bool chosenAtStartUp = (chosenSweepsPath(), chosenWaveLength(), true);
 }  // namespace
 
+int teamWaveAsked(int threads) { return teamWaveLength > 0 ? teamWaveLength : teamWaveLengthFor(threads); }
+
+namespace {
+bool sweepsAsTeam() { return workers::teamThreads() > 1 || workers::rankCount() > 1; }
+}  // namespace
+
 void relaxSweeps(const std::int32_t& iterationCount, float& gosa) {
-    if (workers::teamThreads() > 1 || workers::rankCount() > 1) {
-        if (teamWaveLength == 0) teamWaveLength = teamWaveLengthFor(workers::teamThreads());
+    if (sweepsAsTeam())
         chosenSweepsPath().teamSweeps(iterationCount, gosa);
-    }
     else
         chosenSweepsPath().sweeps(iterationCount, gosa, chosenWaveLength());
 }
 
 SweepsInUse sweepsInUse() {
     const platform::ProcessorCaches caches = platform::processorCaches();
-    const bool team = workers::teamThreads() > 1 || workers::rankCount() > 1;
     // Where ranks split the grid each thread does one sweep at a time.
-    const int teamWave = workers::rankCount() > 1 ? 1 : teamWaveLength;
-    return {chosenSweepsPath().name, chosenSweepsPath().lanes, team ? teamWave : chosenWaveLength(),
+    const int teamWave = workers::rankCount() > 1 ? 1 : teamWaveAsked(workers::teamThreads());
+    return {chosenSweepsPath().name, chosenSweepsPath().lanes, sweepsAsTeam() ? teamWave : chosenWaveLength(),
             caches.secondLevel, caches.lastLevel};
 }
 

@@ -32,8 +32,12 @@ const SweepsPath& chosenSweepsPath();
 int chosenWaveLength();
 
 // The sweeps each thread of a team does in turn before the next takes
-// over (1 .. 5): 0 until a team's first call chooses them for the caches.
+// over: 1 .. 5 where set (the tests do), 0 for the team's own choice.
 extern int teamWaveLength;
+
+// What a team of `threads` does in turn: teamWaveLength where set, else
+// the choice for that many threads (relax_sweeps_waves.h).
+int teamWaveAsked(int threads);
 
 // The same source compiled for each instruction set.
 #define RELAX19_DECLARE_SWEEPS_PATH(path)                                                   \

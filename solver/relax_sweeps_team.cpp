@@ -350,7 +350,7 @@ TeamCall teamCall;
 // The sweeps a thread does in turn: one where ranks split the grid; the
 // team's rings hold every thread's.
 int teamWaveFor(int threads, int ranks) {
-    const int asked = teamWaveLength;
+    const int asked = teamWaveAsked(threads);
     const int wave = ranks > 1 || asked < 1 ? 1 : asked > maxTeamWave ? maxTeamWave : asked;
     return threads * wave <= teamRingCount ? wave : teamRingCount / threads;
 }

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -181,18 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Splits, MpiSplit, ::testing::ValuesIn(splits), [](const
 // A measured run of 2 sweeps.
 std::string twoSweeps(const Split& split) { return rehearsalFor(2, split.ranks * split.threads); }
 
-// A file of /proc whole, or empty: a process of the machine's may end
-// while it is read, which is a read error, not an exception's matter.
-std::string procFile(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
-    return text;
-}
-
 // The ranks of this test's jobs, by a mark in their command lines: their
 // processor seconds so far, -1 for one that has ended (a zombie).
 std::vector<double> ranksMarked(const std::string& mark) {
@@ -201,9 +188,9 @@ std::vector<double> ranksMarked(const std::string& mark) {
     while (const dirent* entry = readdir(entries)) {
         if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
         const std::string folder = std::string("/proc/") + entry->d_name;
-        const std::string line = procFile(folder + "/cmdline");
+        const std::string line = readFile(folder + "/cmdline");
         if (line.find(SHORT_RUN_MPI_PROGRAM) != 0 || line.find(mark) == std::string::npos) continue;
-        const std::string statText = procFile(folder + "/stat");
+        const std::string statText = readFile(folder + "/stat");
         const std::string stat = statText.substr(0, statText.find('\n'));
         const auto nameEnd = stat.rfind(')');
         if (nameEnd == std::string::npos) continue;
